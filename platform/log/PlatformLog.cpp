@@ -1,0 +1,45 @@
+#include "PlatformLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+std::mutex gSinkLock;
+LogSink gSink;
+}  // namespace
+
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string line;
+  if (n > 0) {
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), format, args);
+    line.assign(buf.data(), static_cast<size_t>(n));
+  }
+  va_end(args);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+
+  std::lock_guard<std::mutex> lock(gSinkLock);
+  if (gSink) {
+    gSink(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+LogSink SetLogSink(LogSink sink) {
+  std::lock_guard<std::mutex> lock(gSinkLock);
+  LogSink old = std::move(gSink);
+  gSink = std::move(sink);
+  return old;
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// The plug-in's own MIDI ports, behind a small interface. The real implementation calls RtMidi
+// (ALSA or JACK); the in-process one lets tests play the system's ports and the device.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Raised for every failure of the MIDI library (enumeration, opening a port, a driver error).
+class MidiPortError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Same shape as RtMidi's input callback, so the framework's class-level callback fits it as it is.
+using MidiInputCallback = void (*)(double timeStamp, std::vector<unsigned char>* message, void* userData);
+
+class MidiOutPort {
+ public:
+  virtual ~MidiOutPort() = default;
+  virtual unsigned GetPortCount() = 0;
+  virtual std::string GetPortName(unsigned portNumber) = 0;
+  virtual void OpenPort(unsigned portNumber, const std::string& portName) = 0;
+  virtual void ClosePort() = 0;
+  virtual bool IsPortOpen() const = 0;
+  // Hands one whole message to the port. Sending with no port open reaches no device.
+  virtual void SendMessage(const std::vector<unsigned char>& message) = 0;
+};
+
+class MidiInPort {
+ public:
+  virtual ~MidiInPort() = default;
+  virtual unsigned GetPortCount() = 0;
+  virtual std::string GetPortName(unsigned portNumber) = 0;
+  virtual void OpenPort(unsigned portNumber, const std::string& portName) = 0;
+  virtual void ClosePort() = 0;
+  virtual bool IsPortOpen() const = 0;
+  virtual void SetCallback(MidiInputCallback callback, void* userData) = 0;
+  virtual void IgnoreTypes(bool midiSysex, bool midiTime, bool midiSense) = 0;
+};
+
+class MidiBackend {
+ public:
+  virtual ~MidiBackend() = default;
+  // Both may throw MidiPortError when no MIDI system can be reached.
+  virtual std::unique_ptr<MidiOutPort> CreateOut(const std::string& clientName) = 0;
+  virtual std::unique_ptr<MidiInPort> CreateIn(const std::string& clientName, unsigned queueSizeLimit) = 0;
+  virtual std::string Name() const = 0;
+};
+
+// The backend in force: by default RtMidi (see RtMidiBackend.h for how its interface is chosen).
+// Tests install an in-process backend; SetMidiBackend(nullptr) restores the default.
+MidiBackend& GetMidiBackend();
+void SetMidiBackend(MidiBackend* backend);
+
+}  // namespace platform

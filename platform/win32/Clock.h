@@ -1,0 +1,68 @@
+#pragma once
+// The one clock of the system. Every sleep and every tick count goes through it, so that tests can
+// replace it with virtual time and run multi-second waits at once.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since an arbitrary start.
+  virtual uint64_t NowMs() = 0;
+  virtual void SleepMs(uint32_t ms) = 0;
+};
+
+// Wall-clock time: a monotonic clock and a real sleep.
+class SystemClock : public Clock {
+ public:
+  uint64_t NowMs() override;
+  void SleepMs(uint32_t ms) override;
+};
+
+// Virtual time: a sleep returns at once and moves the time forward by its length. It counts the
+// sleeps and their total, so tests can check how long a wait loop would have waited.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(uint64_t startMs = 0) : mNow(startMs) {}
+  uint64_t NowMs() override { return mNow.load(); }
+  void SleepMs(uint32_t ms) override;
+
+  void Advance(uint64_t ms) { mNow += ms; }
+  uint64_t SleepCount() const { return mSleeps.load(); }
+  uint64_t SleptMs() const { return mSlept.load(); }
+  void ResetCounts() { mSleeps = 0; mSlept = 0; }
+
+  // Called after every sleep (from the sleeping thread), e.g. to let a test answer a request
+  // while a wait loop polls. Set it before the code under test runs.
+  void SetOnSleep(void (*hook)(void* user, uint32_t ms), void* user) { mHook = hook; mHookUser = user; }
+
+ private:
+  std::atomic<uint64_t> mNow;
+  std::atomic<uint64_t> mSleeps{0};
+  std::atomic<uint64_t> mSlept{0};
+  void (*mHook)(void*, uint32_t) = nullptr;
+  void* mHookUser = nullptr;
+};
+
+// The clock in force. SetClock(nullptr) restores the system clock. The caller keeps ownership.
+Clock& GetClock();
+void SetClock(Clock* clock);
+
+// Installs a clock for the life of a scope (tests).
+class ScopedClock {
+ public:
+  explicit ScopedClock(Clock& clock) { SetClock(&clock); }
+  ~ScopedClock() { SetClock(nullptr); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+}  // namespace platform
+
+// The Win32-style time functions of the system, on the clock above.
+void Sleep(uint32_t milliseconds);
+uint32_t GetTickCount();
