@@ -208,6 +208,7 @@ class ITextControl : public IControl {
   ITextControl(IKitBase* plug, IRECT rect, IText* style, const char* text = "");
   bool Draw(IGraphics* graphics) override;
   void SetClean() override;
+  bool IsDirty() override;
 
   // Replaces the text when it differs and flags the control for drawing; pushes nothing.
   void SetTextFromPlug(const char* text);
