@@ -1,0 +1,40 @@
+#include "debugger.h"
+
+#include <cstdio>
+#include <fstream>
+
+bool DebuggerOutput::openDebugFile(const std::string& path) {
+  std::ifstream reading(path);
+  if (!reading.is_open()) {
+    std::printf("Unable to open file");
+    std::fflush(stdout);
+    return false;
+  }
+  std::ofstream emptying(path, std::ios::out | std::ios::trunc);
+  emptying.close();
+  reading.close();
+  return true;
+}
+
+std::string DebuggerOutput::formatLine(std::time_t t, const std::string& text) {
+  std::tm local{};
+  char stamp[80] = {0};
+  if (localtime_r(&t, &local) == nullptr || std::strftime(stamp, sizeof stamp, "%Y-%m-%d.%X", &local) == 0)
+    stamp[0] = '\0';
+  std::string line(stamp);
+  line += "\t ";
+  line += text;
+  return line;
+}
+
+void DebuggerOutput::printDebugInfo(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::out | std::ios::app);
+  if (!file.is_open()) return;
+  // One write per line, so lines from different threads do not mix within a line.
+  std::string line = formatLine(std::time(nullptr), text);
+  line += '\n';
+  file.write(line.data(), static_cast<std::streamsize>(line.size()));
+  file.close();
+  std::printf("Build LOG: \t %s\n", text.c_str());
+  std::fflush(stdout);
+}
