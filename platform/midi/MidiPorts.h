@@ -3,6 +3,7 @@
 // (ALSA or JACK); the in-process one lets tests play the system's ports and the device.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,8 +27,22 @@ class MidiOutPort {
   virtual void OpenPort(unsigned portNumber, const std::string& portName) = 0;
   virtual void ClosePort() = 0;
   virtual bool IsPortOpen() const = 0;
-  // Hands one whole message to the port. Sending with no port open reaches no device.
-  virtual void SendMessage(const std::vector<unsigned char>& message) = 0;
+
+  // Hands one whole message to the port. Sending with no port open, or an empty message, reaches no
+  // device (nothing is kept for a port opened later). Safe to call from any number of threads at
+  // once: the port's send lock keeps each message whole on the wire, since the MIDI library's output
+  // takes only one writer at a time.
+  void SendMessage(const std::vector<unsigned char>& message);
+
+ protected:
+  // Writes one non-empty message to the open port. Called with the send lock held.
+  virtual void WriteMessage(const std::vector<unsigned char>& message) = 0;
+  // The send lock. Implementations also hold it while opening and closing, so no write runs on a
+  // port that is being torn down.
+  std::mutex& SendLock() { return mSendLock; }
+
+ private:
+  std::mutex mSendLock;
 };
 
 class MidiInPort {

@@ -1,0 +1,31 @@
+#include "MidiPorts.h"
+
+#include <atomic>
+
+#include "RtMidiBackend.h"
+
+namespace platform {
+
+void MidiOutPort::SendMessage(const std::vector<unsigned char>& message) {
+  std::lock_guard<std::mutex> lock(mSendLock);
+  if (message.empty() || !IsPortOpen()) return;
+  WriteMessage(message);
+}
+
+namespace {
+std::atomic<MidiBackend*> gInstalledBackend{nullptr};
+
+MidiBackend& DefaultBackend() {
+  static RtMidiBackend backend;  // follows RAVAZED_MIDI_API at every port creation
+  return backend;
+}
+}  // namespace
+
+MidiBackend& GetMidiBackend() {
+  MidiBackend* installed = gInstalledBackend.load();
+  return installed ? *installed : DefaultBackend();
+}
+
+void SetMidiBackend(MidiBackend* backend) { gInstalledBackend.store(backend); }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// An output port object on RtMidiOut. Every error of the library comes out as MidiPortError.
+#include <rtmidi/RtMidi.h>
+
+#include <memory>
+
+#include "MidiPorts.h"
+
+namespace platform {
+
+class RtMidiOutPort : public MidiOutPort {
+ public:
+  // Takes an RtMidiOut that is already on the interface wanted.
+  explicit RtMidiOutPort(std::unique_ptr<RtMidiOut> out);
+  ~RtMidiOutPort() override;
+
+  unsigned GetPortCount() override;
+  std::string GetPortName(unsigned portNumber) override;
+  void OpenPort(unsigned portNumber, const std::string& portName) override;
+  void ClosePort() override;
+  bool IsPortOpen() const override;
+
+  // "ALSA" or "JACK": the interface the port object is on.
+  std::string ApiName() const;
+
+ protected:
+  void WriteMessage(const std::vector<unsigned char>& message) override;
+
+ private:
+  std::unique_ptr<RtMidiOut> mOut;
+};
+
+}  // namespace platform
