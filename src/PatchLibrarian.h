@@ -1,0 +1,182 @@
+#pragma once
+// The patch library: bank files under the data folder's "Patches" tree, read into banks of 128
+// records, the category banks built from them, and the writers that save a bank back to disk.
+//
+// Byte positions in this file are counted in the complete message: the F0 of a dump is byte 0.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Poco/File.h>
+#include <Poco/Path.h>
+
+class Ravazed;
+class DebuggerOutput;
+
+// Records per bank from disk, slots per librarian grid, and the size of every bank written.
+constexpr int kBankSize = 128;
+
+// Device dump sizes the library accepts.
+constexpr size_t kClassicSingleSize = 267;
+constexpr size_t kTISingleSize = 524;
+constexpr size_t kMultiSize = 267;
+
+// The record that fills a short classic bank (" - Init - ") and a short TI bank ("Empty     ").
+extern const uint8_t initPatchClassic[267];
+extern const uint8_t initPatchTI[524];
+
+// Standard MIDI file pieces of the bank files. Each header ends with the start of the first
+// record's SysEx event; records after the first are preceded by the in-between bytes.
+extern const uint8_t patchClassicHeader[53];
+extern const uint8_t multiBankHeader[53];
+extern const uint8_t patchClassicInBetween[5];
+extern const uint8_t multiBankInBetween[5];
+extern const uint8_t patchTIHeader[26];
+extern const uint8_t patchTIInBetween[4];
+
+// One complete SysEx message, F0 to F7.
+struct PatchSysexMessage {
+  std::vector<uint8_t> mBytes;
+
+  // Puts this message into a bank image: sets its address bytes (device id 0, bank 1, program
+  // index), cleans its name, converts a single to the classic or the TI layout, recomputes its
+  // checksums and appends it to image, with its event start in a MIDI bank. firstEvent tells that
+  // no record was written into the image yet (its event start is the one the header fixes).
+  // The message itself is changed. Returns false, appending nothing, for a message that is not
+  // a device single (267 or 524 bytes) or a multi of at least 23 bytes.
+  bool save(std::vector<uint8_t>* image, bool midiFile, int index, bool multi, bool classic,
+            bool firstEvent);
+  bool save(std::vector<uint8_t>* image, bool midiFile, int index, bool multi, bool classic) {
+    return save(image, midiFile, index, multi, classic, index == 0);
+  }
+};
+
+// One record (one slot) of a bank. No messages: an empty slot.
+struct LibrarianPatch {
+  int32_t mIsTI = 0;
+  std::string mName;
+  int32_t mCategory1 = 0;
+  int32_t mCategory2 = 0;
+  std::vector<PatchSysexMessage> mMessages;
+};
+
+// One bank: read from a file, or a category bank built in memory.
+struct PatchFile {
+  int32_t mIsMulti = 0;
+  int32_t mIsTIBank = 0;
+  std::vector<LibrarianPatch> mPatches;
+  std::string mFileName;
+  std::string mFolderName;
+  std::vector<std::string> mFolderChain;
+  int32_t mKind = 0;
+
+  // A copy for the writers (caller owns it): records and file name, no folder, no folder chain.
+  PatchFile* clone() const;
+};
+
+// The save dialog of the GUI: proposes fileName, starts in startFolder (empty: the desktop) and
+// allows only extension. Returns the chosen full path, or "" when the user cancels.
+class SaveFileDialog {
+ public:
+  virtual ~SaveFileDialog() = default;
+  virtual std::string promptForSavePath(const std::string& fileName, const std::string& startFolder,
+                                        const std::string& extension) = 0;
+};
+
+// Removes from text every occurrence of each character of characters.
+void removeCharsFromString(std::string& text, const char* characters);
+
+class PatchLibrarian {
+ public:
+  PatchLibrarian();
+  ~PatchLibrarian();
+  PatchLibrarian(const PatchLibrarian&) = delete;
+  PatchLibrarian& operator=(const PatchLibrarian&) = delete;
+
+  int mSelectedUpperBank = 0;
+  int mSelectedLowerBank = -1;
+  int mBankSplitCount = 0;
+  int mPatchType = 0;
+  bool mReloadNeeded = false;
+  bool mSplitDone = false;
+  std::stringstream mLogStream;
+  Ravazed* mPlug = nullptr;
+  DebuggerOutput* mDebugOutput = nullptr;
+  int mSelectedUpperSlot = 0;
+  int mSelectedLowerSlot = 0;
+  int mPasteTargetSlot = 0;
+  std::vector<PatchFile*> mSinglesFiles;
+  std::vector<PatchFile*> mMultisFiles;
+  std::vector<PatchFile*> mCategoryFiles;
+
+  // What the librarian takes from the plug-in object. The plug-in sets them; tests set them
+  // directly.
+  bool mDebugLogEnabled = false;     // the debug log is on
+  std::string mLogFilePath;          // the debug log's path
+  std::string mDataFolder;           // data folder with a final "/"; empty: the editor's default
+  bool mMultiMode = false;           // the panel is in multis mode (Save As form, selection)
+  SaveFileDialog* mSaveDialog = nullptr;  // the GUI's save dialog, not owned; null: no dialog
+  // Shows a text in the first status line (a failed save).
+  std::function<void(const std::string&)> mStatusCallback;
+  // Takes the file that Save As wrote as the upper pane's selection (multis, folder, file).
+  std::function<void(bool, const std::string&, const std::string&)> mUpperSelectionCallback;
+
+  // Scan (PatchLibrarianReadMIDI.cpp).
+  void loadPatchesFromFilesystem(std::string root);
+  void rec_dir(const std::string& folder, std::vector<std::string>* folders);
+  void parseFolderFiles(Poco::File file, Poco::Path path, int depth, int kind, int,
+                        std::string extension);
+  void loadFromChunk(std::vector<uint8_t>* chunk, int length, PatchFile* bank, int);
+  int readMIDIMessage(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, int);
+  int readSysExMessage(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, int);
+
+  // Split and filling (PatchLibrarianCreateNewFiles.cpp).
+  void fillUncompletedBankFiles(PatchFile* bank, bool classic);
+  // Writes one group of a split; returns false when the group could not be written.
+  bool createNewPatchFile(PatchFile* source, std::string folder, std::string fileName,
+                          std::string extension, std::string path, int kind, int index,
+                          bool midiFile, bool multis);
+
+  // Writers (PatchLibrarianSaveAs.cpp, PatchLibrarianOverwrite.cpp). Both return true when the
+  // file was written; a failure is logged and shown through the status callback.
+  bool savePatchAs(const char* fileName, std::string folder, bool midiFile);
+  bool saveEditedPatch(std::string path, std::string fileName);
+
+  // Category banks (PatchLibrarianCreateCategoryFiles.cpp).
+  void createNewCategoryPatchFiles();
+
+  // Destroys the banks of the three lists and empties them.
+  void clearLists();
+
+  // The data folder in force (mDataFolder, else the editor's default), with a final "/".
+  std::string dataFolder() const;
+  // Writes one "PATCH LIBRARIAN: " line to the debug log while it is on.
+  void logLine(const std::string& text);
+
+  // Names of the patch categories 1 to 21; "" for any other number.
+  static std::string categoryName(int category);
+
+  // Builds the image of a whole bank file. layoutMulti: records are multis; midiFile: a Standard
+  // MIDI file (classic: the classic layout, else the TI layout), else a SysEx bank; endDelta is
+  // the delta time of the end-of-track event. Records that cannot be saved are skipped with a
+  // log line.
+  std::vector<uint8_t> buildBankImage(const std::vector<LibrarianPatch>& records, bool midiFile,
+                                      bool layoutMulti, bool classic, uint8_t endDelta);
+  // Writes bytes to path through a temporary file beside it that is renamed into place, so that
+  // an existing file is replaced only by a complete one. Logs and returns false on failure.
+  bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+  // path itself when nothing exists there, else the first free "name (n).ext" beside it.
+  static std::string freeFileName(const std::string& path);
+
+ private:
+  int readDump(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, bool midiFile);
+  void scanOnce(const std::string& root);
+  // The bank of the upper pane, copied and brought to 128 records; null when there is none.
+  PatchFile* copyUpperBank();
+  void reportSaveFailure(const std::string& path);
+  std::string mCurrentFile;               // the file being read, for log lines
+  std::set<std::string> mVisitedFolders;  // real paths of the folders walked in this scan
+};
