@@ -1,0 +1,122 @@
+#include "ViewBundle.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "ViewResponder.h"
+
+#ifndef RAVAZED_DEFAULT_RESOURCES
+#define RAVAZED_DEFAULT_RESOURCES "resources"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string ResourceFolder() {
+  const char* env = std::getenv("RAVAZED_RESOURCES");
+  std::string folder = (env && *env) ? env : RAVAZED_DEFAULT_RESOURCES;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::unique_ptr<Bundle> Bundle::WithIdentifier(const std::string& identifier) {
+  if (identifier.empty()) return nullptr;
+  return std::unique_ptr<Bundle>(new Bundle(identifier));
+}
+
+std::string Bundle::BundlePath() const {
+  fs::path p = fs::path(ResourceFolder()).parent_path();
+  return p.empty() ? std::string(".") : p.string();
+}
+
+std::string Bundle::ExecutablePath() const {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+static std::string FindIn(const fs::path& folder, const std::string& file, int depth) {
+  std::error_code ec;
+  fs::path direct = folder / file;
+  if (fs::is_regular_file(direct, ec)) return direct.string();
+  if (depth <= 0) return "";
+  std::vector<fs::path> subs;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) subs.push_back(it->path());
+  std::sort(subs.begin(), subs.end());
+  for (const fs::path& s : subs) {
+    std::string found = FindIn(s, file, depth - 1);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+std::string Bundle::PathForResource(const std::string& name, const std::string& type) const {
+  if (name.empty() || name.find('/') != std::string::npos || type.find('/') != std::string::npos) return "";
+  if (name == "." || name == "..") return "";
+  std::string file = type.empty() ? name : name + "." + type;
+  return FindIn(fs::path(ResourceFolder()), file, 4);
+}
+
+void SplitResourceName(const std::string& path, std::string* name, std::string* type) {
+  size_t slash = path.find_last_of('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = last.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) {
+    *name = last;
+    type->clear();
+  } else {
+    *name = last.substr(0, dot);
+    *type = last.substr(dot + 1);
+  }
+}
+
+char* LoadFileWhole(const std::string& path, size_t* size, std::string* error, size_t maxBytes) {
+  if (size) *size = 0;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (error) *error = "failed to open file";
+    return nullptr;
+  }
+  std::vector<char> data;
+  char chunk[65536];
+  size_t n;
+  bool tooLarge = false;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (data.size() + n > maxBytes) {
+      tooLarge = true;
+      break;
+    }
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (tooLarge) {
+    if (error) *error = "file larger than " + std::to_string(maxBytes) + " bytes: " + path;
+    return nullptr;
+  }
+  if (failed) {
+    if (error) *error = "failed to read file: " + path;
+    return nullptr;
+  }
+  char* buffer = new char[data.size() + kZeroTailBytes];
+  std::copy(data.begin(), data.end(), buffer);
+  std::fill(buffer + data.size(), buffer + data.size() + kZeroTailBytes, 0);
+  if (size) *size = data.size();
+  return buffer;
+}
+
+bool WorkspaceOpenURL(const std::string& url) { return GetViewResponder().OpenURL(url); }
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "";
+}
+
+}  // namespace platform
