@@ -54,6 +54,10 @@ unsigned char bankByteFromSetting(double bankSetting) {
   return dataByte(static_cast<int>(bankSetting) + 1);
 }
 
+unsigned char storedSingleBankByte(int model, double classicSetting, double tiSetting) {
+  return bankByteFromSetting(isTIModel(model) ? tiSetting : classicSetting);
+}
+
 int globalDumpDeviceId(int currentId, int previousId, bool announcesNewId) {
   return announcesNewId ? previousId : currentId;
 }

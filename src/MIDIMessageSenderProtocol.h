@@ -111,6 +111,9 @@ bool usesTIPages(int model);            // pages 0x6E and 0x6F
 // Bank byte of a stored single or store target from its bank setting (kMemSlot2 / kMemSlotTI,
 // kStorePatchToBank / kStorePatchToBankTI): the setting truncated, plus 1, as a data byte.
 unsigned char bankByteFromSetting(double bankSetting);
+// The same, choosing the classic setting (kMemSlot2 / kStorePatchToBank) below model 5 and the TI
+// setting (kMemSlotTI / kStorePatchToBankTI) from model 5 on.
+unsigned char storedSingleBankByte(int model, double classicSetting, double tiSetting);
 
 // The device ID a global dump is addressed to: the previous ID (kDeviceID_old) when the dump tells
 // the device its new ID, the current one otherwise.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "PlatformLog.h"
 
@@ -30,8 +31,17 @@ std::string underFolder(std::string base) {
   return base + kFolderTail;
 }
 
-// The account database entry of the current user, or null.
-const passwd* account() { return getpwuid(getuid()); }
+// The login name (field 0) or home folder (field 1) of the current user from the account
+// database, or "" when there is no entry.
+std::string accountField(int field) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return std::string();
+  const char* value = field == 0 ? entry.pw_name : entry.pw_dir;
+  return value != nullptr ? std::string(value) : std::string();
+}
 
 std::string temporaryFolder() {
   std::error_code error;
@@ -54,9 +64,8 @@ std::string getDataFolder() {
 #ifdef __APPLE__
   std::string user = environment("USER");
   if (!user.empty()) return std::string("/Users/") + user + kFolderTail;
-  const passwd* entry = account();
-  if (entry != nullptr && entry->pw_name != nullptr && entry->pw_name[0] != '\0') {
-    std::string name = entry->pw_name;
+  std::string name = accountField(0);
+  if (!name.empty()) {
     reportFallback("USER", name);
     return std::string("/Users/") + name + kFolderTail;
   }
@@ -67,11 +76,8 @@ std::string getDataFolder() {
 #else
   std::string home = environment("HOME");
   if (home.empty()) {
-    const passwd* entry = account();
-    if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] != '\0')
-      home = entry->pw_dir;
-    else
-      home = temporaryFolder();
+    home = accountField(1);
+    if (home.empty()) home = temporaryFolder();
     reportFallback("HOME", home);
   }
   return underFolder(home);

@@ -182,6 +182,8 @@ TEST(ProtocolTest, ModelRules) {
   EXPECT_EQ(bankByteFromSetting(0.0), 1);
   EXPECT_EQ(bankByteFromSetting(2.9), 3);
   EXPECT_EQ(bankByteFromSetting(500.0), 127);
+  EXPECT_EQ(storedSingleBankByte(4, 1.0, 3.0), 2);
+  EXPECT_EQ(storedSingleBankByte(5, 1.0, 3.0), 4);
 }
 
 TEST(ProtocolTest, DeviceIdRules) {
