@@ -186,9 +186,10 @@ SysExBytes globalDump(int deviceId, const unsigned char* data) {
   return d;
 }
 
-bool readdressDump(SysExBytes& dump, int deviceId, int bank, int program) {
+bool readdressDump(SysExBytes& dump, int deviceId, int command, int bank, int program) {
   if (static_cast<int>(dump.size()) < kMinDumpSize) return false;
   dump[kDeviceIdIndex] = dataByte(deviceId);
+  dump[kCommandIndex] = dataByte(command);
   dump[kBankIndex] = dataByte(bank);
   dump[kProgramIndex] = dataByte(program);
   limitDataBytes(dump);

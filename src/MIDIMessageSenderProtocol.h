@@ -166,10 +166,11 @@ bool writeChecksums(SysExBytes& dump);
 // Checksum of wire indices first..last (inclusive) of a message, as the device sums them.
 unsigned char checksumOver(const unsigned char* data, int size, int first, int last);
 
-// Prepares a stored or captured dump for sending: sets the device ID, the command's bank and
-// program bytes, limits every data byte to 0..127 and writes the checksum(s) again. A message too
-// short to be a dump is left alone and false is returned.
-bool readdressDump(SysExBytes& dump, int deviceId, int bank, int program);
+// Prepares a stored or captured dump for sending: sets the device ID and wire bytes 6 to 8 for
+// the destination (command 10 or 11, bank, program), limits every data byte to 0..127 and writes
+// the checksum(s) again by the dump's size. A message too short to be a dump is left alone and
+// false is returned.
+bool readdressDump(SysExBytes& dump, int deviceId, int command, int bank, int program);
 
 // Reads the ten name characters at firstIndex; "" when the message is too short to hold them.
 std::string readName(const unsigned char* data, int size, int firstIndex);

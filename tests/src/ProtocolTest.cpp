@@ -152,16 +152,23 @@ TEST(ProtocolTest, ReaddressedRecordCarriesCurrentIdDestinationAndFreshChecksums
   Bytes record = singleDumpTI(0, 0, 0, nullptr);
   record[100] = 0x90;  // corrupt byte from a file
   record[400] = 0xFF;
-  ASSERT_TRUE(readdressDump(record, 7, 2, 45));
+  ASSERT_TRUE(readdressDump(record, 7, kCmdSingleDump, 2, 45));
   EXPECT_TRUE(IsCleanSysEx(record));
   EXPECT_EQ(record[5], 7);
+  EXPECT_EQ(record[6], 0x10);
   EXPECT_EQ(record[7], 2);
   EXPECT_EQ(record[8], 45);
   EXPECT_EQ(record[265], checksumOver(record.data(), 524, 5, 264));
   EXPECT_EQ(record[522], checksumOver(record.data(), 524, 5, 521));
 
+  // A 267-byte record gets only the checksum at 265.
+  Bytes classic = multiDump(0, 1, 3, nullptr);
+  ASSERT_TRUE(readdressDump(classic, 1, kCmdMultiDump, 0, 0));
+  EXPECT_EQ(Bytes(classic.begin() + 5, classic.begin() + 9), (Bytes{0x01, 0x11, 0x00, 0x00}));
+  EXPECT_EQ(classic[265], (1 + 0x11) % 128);
+
   Bytes tooShort = partRequest(0, 0);
-  EXPECT_FALSE(readdressDump(tooShort, 7, 2, 45));
+  EXPECT_FALSE(readdressDump(tooShort, 7, kCmdSingleDump, 2, 45));
   EXPECT_EQ(tooShort, partRequest(0, 0));
 }
 
