@@ -402,8 +402,7 @@ bool ITextControl::IsDirty() {
 
 bool ITextControl::DrawText(IGraphics* graphics, const std::string& text) {
   if (text.empty()) return true;
-  std::string copy = text;
-  return graphics->DrawIText(&mText, copy.data(), &mRECT, false);
+  return graphics->DrawIText(&mText, text.c_str(), &mRECT, false);
 }
 
 bool ITextControl::Draw(IGraphics* graphics) { return DrawText(graphics, GetTextForPlug()); }
