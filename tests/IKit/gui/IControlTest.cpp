@@ -259,3 +259,30 @@ TEST_F(IControlTest, PromptOpensAValueMenuOverTheControlOrASmallTextEntry) {
   EXPECT_EQ(gui->mEntryRECT, IRECT(10, 17, 40, 33));
   EXPECT_TRUE(rate.mRedraw);
 }
+
+TEST_F(IControlTest, MouseEventsFromTheGuiReachThePanelPath) {
+  auto* gui = new IControlTestGraphics(&mPlug);
+  IBitmap knobFrames = TestBitmap(30, 400, 10);
+  IBitmap buttonFrames = TestBitmap(20, 40, 2);
+  auto* layer = new ControlLayer(1, "page");
+  auto* knob = new IKnobMultiControl(&mPlug, 10, 10, 2, &knobFrames);
+  layer->mControls.push_back(knob);
+  auto* button = new IContactControl(&mPlug, 100, 10, 3, &buttonFrames);
+  gui->AttachControl(button);
+  gui->AttachLayer(layer);
+  mPlug.AttachGraphics(gui);
+  layer->Hide(false);
+
+  IMouseMod left(true);
+  gui->OnMouseDown(20, 30, &left);
+  gui->OnMouseDrag(20, 10, &left);  // 20 pixels up: half a height, an eighth of the range
+  gui->OnMouseUp(20, 10, &left);
+  EXPECT_NEAR(mPlug.GetParam(2)->Value(), 0.125, 1e-12);
+
+  gui->OnMouseDown(105, 15, &left);
+  EXPECT_DOUBLE_EQ(mPlug.GetParam(3)->Value(), 1.0);
+  gui->OnMouseUp(300, 100, &left);  // released elsewhere: the captured button still gets it
+  EXPECT_DOUBLE_EQ(mPlug.GetParam(3)->Value(), 0.0);
+  EXPECT_EQ(mPlug.mPanel, (std::vector<int>{2, 3, 3}));
+  EXPECT_TRUE(mPlug.mDevice.empty());
+}

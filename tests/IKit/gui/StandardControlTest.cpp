@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "IControlTestPlug.h"
+#include "KitBitmap.h"
 
 namespace {
 
@@ -273,4 +274,79 @@ TEST_F(StandardControlTest, OverlayIsHitOverItsTargetAreaWhileOff) {
   EXPECT_FALSE(overlay.IsHit(110, 60));
   overlay.OnMouseDown(5, 5, &mLeft);  // a switch
   EXPECT_EQ(overlay.mValue, 1.0);
+}
+
+// Drawing into the GUI's off-screen bitmap: each control picks the right frame and place.
+class ControlDrawingTest : public StandardControlTest {
+ protected:
+  void SetUp() override {
+    mGui.PrepDraw();
+    mGui.mDrawRECT = IRECT(0, 0, mGui.Width(), mGui.Height());
+    // Three 10 x 10 frames stacked vertically: red, green, blue.
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 10; ++x) mImage.SetPixel(x, y, kColours[y / 10]);
+    mFrames = IBitmap(&mImage, 10, 30, 3);
+  }
+  uint32_t At(int x, int y) { return mGui.GetDrawBitmap()->GetPixel(x, y); }
+
+  const uint32_t kColours[3] = {KitRGBA(255, 0, 0, 255), KitRGBA(0, 255, 0, 255), KitRGBA(0, 0, 255, 255)};
+  IControlTestGraphics mGui{&mPlug};
+  KitMemBitmap mImage{10, 30};
+  IBitmap mFrames;
+};
+
+TEST_F(ControlDrawingTest, KnobAndSwitchDrawTheFrameOfTheirValue) {
+  IKnobMultiControl knob(&mPlug, 20, 20, 0, &mFrames);
+  const struct {
+    double value;
+    int colour;
+  } cases[] = {{0.0, 0}, {0.5, 1}, {1.0, 2}};
+  for (const auto& k : cases) {
+    knob.mValue = k.value;
+    EXPECT_TRUE(knob.Draw(&mGui));
+    EXPECT_EQ(At(25, 25), kColours[k.colour]) << k.value;
+  }
+  EXPECT_EQ(At(19, 25), 0u);  // nothing outside its rectangle
+  EXPECT_EQ(At(30, 25), 0u);
+}
+
+TEST_F(ControlDrawingTest, RadioStripDrawsTheSelectedButtonWithTheSecondFrame) {
+  IRadioButtonsControl strip(&mPlug, IRECT(0, 50, 10, 100), 0, 3, &mFrames, kVertical, true);
+  strip.mValue = 0.5;  // button 1
+  strip.Draw(&mGui);
+  // Reverse strip: button 0 at the bottom, button 2 at the top.
+  EXPECT_EQ(At(5, 95), kColours[0]);
+  EXPECT_EQ(At(5, 75), kColours[1]);
+  EXPECT_EQ(At(5, 55), kColours[0]);
+}
+
+TEST_F(ControlDrawingTest, FaderDrawsItsHandleAlongTheTrack) {
+  IBitmap handle(&mImage, 10, 10, 1);  // the red frame as a handle
+  IFaderControl fader(&mPlug, 100, 0, 110, 0, &handle, kVertical);
+  fader.mValue = 0.5;
+  fader.Draw(&mGui);
+  EXPECT_EQ(At(105, 55), kColours[0]);
+  EXPECT_EQ(At(105, 45), 0u);
+  EXPECT_EQ(At(105, 65), 0u);
+}
+
+TEST_F(ControlDrawingTest, OverlayDrawsOnlyWhenOn) {
+  IBitmapOverlayControl overlay(&mPlug, 150, 0, 0, &mFrames, IRECT(0, 0, 5, 5));
+  overlay.Draw(&mGui);
+  EXPECT_EQ(At(155, 5), 0u);
+  overlay.mValue = 1.0;
+  overlay.Draw(&mGui);
+  EXPECT_EQ(At(155, 5), kColours[2]);
+  EXPECT_EQ(overlay.mTargetRECT, overlay.mRECT);
+  EXPECT_TRUE(overlay.IsHit(155, 5));
+  EXPECT_FALSE(overlay.IsHit(2, 2));
+}
+
+TEST_F(ControlDrawingTest, GrayedControlsDrawAtHalfWeight) {
+  IBitmapControl bitmap(&mPlug, 40, 40, -1, &mFrames);
+  bitmap.GrayOut(true);
+  bitmap.Draw(&mGui);
+  const uint32_t p = At(45, 45);
+  EXPECT_GT(KitGetR(p), 0);
+  EXPECT_LT(KitGetR(p), 255);
 }
