@@ -20,6 +20,14 @@
 
 class IGraphics;
 
+// A four-character code such as a component subtype ("2iko"), packed big-end first.
+constexpr int IKitFourCC(const char (&code)[5]) {
+  return static_cast<int>((static_cast<unsigned>(static_cast<unsigned char>(code[0])) << 24) |
+                          (static_cast<unsigned>(static_cast<unsigned char>(code[1])) << 16) |
+                          (static_cast<unsigned>(static_cast<unsigned char>(code[2])) << 8) |
+                          static_cast<unsigned>(static_cast<unsigned char>(code[3])));
+}
+
 // The plug-in interface the object serves.
 enum EAPI { kAPIVST2 = 0, kAPIVST3 = 1, kAPIAU = 2, kAPIRTAS = 3, kAPIAAX = 4, kAPISA = 5 };
 

@@ -9,10 +9,10 @@
 class TestPlug : public IKitBase {
  public:
   explicit TestPlug(int nParams = 0, int nHostVisible = 0, const char* channelIO = "2-2")
-      : IKitBase(nParams, channelIO, 0, "Test", "", "Maker", 0x1050E, 'tEst', 'Mkr1', 128, true, true, true,
-                 kAPIAU) {
-    initialize(nHostVisible, nParams, channelIO, 0, "Test", "", "Maker", 0x1050E, 'tEst', 'Mkr1', 128, true,
-               true, true);
+      : IKitBase(nParams, channelIO, 0, "Test", "", "Maker", 0x1050E, IKitFourCC("tEst"), IKitFourCC("Mkr1"),
+                 128, true, true, true, kAPIAU) {
+    initialize(nHostVisible, nParams, channelIO, 0, "Test", "", "Maker", 0x1050E, IKitFourCC("tEst"),
+               IKitFourCC("Mkr1"), 128, true, true, true);
   }
 
   void OnParamChange(int idx) override {
