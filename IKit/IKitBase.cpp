@@ -10,7 +10,12 @@
 
 namespace {
 
-IKitGraphicsHooks sGraphicsHooks;
+// A function-local static, so that the GUI library's static initialiser may install the hooks
+// whatever the order of initialisation.
+IKitGraphicsHooks& GraphicsHooks() {
+  static IKitGraphicsHooks hooks;
+  return hooks;
+}
 
 void CopyName(char* field, size_t size, const char* text) {
   if (!text) text = "";
@@ -188,16 +193,20 @@ IKitBase::~IKitBase() {
   mChannelConfigs.clear();
   mInputBusLabels.clear();
   mOutputBusLabels.clear();
+  CloseMidiPorts();
+}
+
+void IKitBase::CloseMidiPorts() {
   ClosePortObject(kOutKind, mMidiOut);
   ClosePortObject(kInKind, mMidiIn);
 }
 
-void IKitBase::SetGraphicsHooks(const IKitGraphicsHooks& hooks) { sGraphicsHooks = hooks; }
+void IKitBase::SetGraphicsHooks(const IKitGraphicsHooks& hooks) { GraphicsHooks() = hooks; }
 
 void IKitBase::DeleteGraphics() {
   if (!mGraphics) return;
-  if (sGraphicsHooks.destroy) {
-    sGraphicsHooks.destroy(mGraphics);
+  if (GraphicsHooks().destroy) {
+    GraphicsHooks().destroy(mGraphics);
   } else {
     platform::Log("plug-in: no GUI library hooks installed; the GUI object is not deleted");
   }
@@ -355,20 +364,20 @@ void IKitBase::OnParamReset() {
 void IKitBase::AttachGraphics(IGraphics* graphics) {
   if (!graphics) return;
   IKitMutexLock lock(mMutex);
-  if (sGraphicsHooks.setParameterFromPlug) {
+  if (GraphicsHooks().setParameterFromPlug) {
     for (int i = 0; i < NParams(); ++i) {
-      sGraphicsHooks.setParameterFromPlug(graphics, i, mParams[i]->GetNormalized(), true);
+      GraphicsHooks().setParameterFromPlug(graphics, i, mParams[i]->GetNormalized(), true);
     }
   }
-  if (sGraphicsHooks.prepDraw) sGraphicsHooks.prepDraw(graphics);
+  if (GraphicsHooks().prepDraw) GraphicsHooks().prepDraw(graphics);
   if (mGraphics && mGraphics != graphics) DeleteGraphics();
   mGraphics = graphics;
 }
 
 void IKitBase::RedrawParamControls() {
-  if (!mGraphics || !sGraphicsHooks.setParameterFromPlug) return;
+  if (!mGraphics || !GraphicsHooks().setParameterFromPlug) return;
   for (int i = 0; i < NParams(); ++i) {
-    sGraphicsHooks.setParameterFromPlug(mGraphics, i, mParams[i]->mValue, false);
+    GraphicsHooks().setParameterFromPlug(mGraphics, i, mParams[i]->mValue, false);
   }
 }
 

@@ -261,6 +261,10 @@ class IKitBase {
   // position is written back into index and returned; 0 when nothing was opened.
   int setExternalMIDIOut(int& index, const char* name);
   int setExternalMIDIIn(int& index, const char* name);
+  // Closes and deletes the output and then the input port object (the destructor does this last).
+  // A derived class whose input handlers use its own members calls it first in its destructor, so
+  // that no message from the device arrives while those members go.
+  void CloseMidiPorts();
   // The input callback (installed with the plug-in object as user data) and its body.
   static void MIDICallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
   static void processMIDIInput(double timeStamp, std::vector<unsigned char>* message, void* userData);

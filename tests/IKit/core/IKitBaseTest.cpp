@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "IKitBase.h"
 #include "TestPlug.h"
@@ -270,6 +271,51 @@ TEST(IKitBaseTest, EmptyPresetListAndBusLabels) {
   EXPECT_EQ(plug.mOutputBusLabels, (std::vector<std::string>{"Main", "Aux"}));
   plug.SetInputBusLabel(2, "ignored");
   EXPECT_TRUE(plug.mInputBusLabels.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the base asks of the GUI through the GUI library's hooks.
+struct GuiCalls {
+  std::vector<std::tuple<int, double, bool>> values;
+  int prepDraws = 0;
+  std::vector<IGraphics*> destroyed;
+};
+GuiCalls* gCalls = nullptr;
+
+TEST(IKitBaseTest, AttachGraphicsShowsEveryParameterAndTheGuiGoesWithThePlug) {
+  GuiCalls calls;
+  gCalls = &calls;
+  IKitGraphicsHooks hooks;
+  hooks.setParameterFromPlug = [](IGraphics*, int idx, double v, bool norm) { gCalls->values.emplace_back(idx, v, norm); };
+  hooks.prepDraw = [](IGraphics*) { ++gCalls->prepDraws; };
+  hooks.destroy = [](IGraphics* g) { gCalls->destroyed.push_back(g); };
+  IKitBase::SetGraphicsHooks(hooks);
+
+  IGraphics* gui = reinterpret_cast<IGraphics*>(&calls);  // never dereferenced by the base
+  {
+    TestPlug plug(2, 0);
+    plug.GetParam(0)->InitEnum("e", 3, 5);  // 3 of 0..4: normalised 0.75
+    plug.GetParam(1)->InitDouble("d", 5.0, 0.0, 10.0, 1.0);
+    plug.AttachGraphics(nullptr);
+    EXPECT_EQ(plug.GetGUI(), nullptr);
+    EXPECT_TRUE(calls.values.empty());
+
+    plug.AttachGraphics(gui);
+    EXPECT_EQ(plug.GetGUI(), gui);
+    EXPECT_EQ(calls.values, (std::vector<std::tuple<int, double, bool>>{{0, 0.75, true}, {1, 0.5, true}}));
+    EXPECT_EQ(calls.prepDraws, 1);
+
+    calls.values.clear();
+    plug.RedrawParamControls();  // plain values
+    EXPECT_EQ(calls.values, (std::vector<std::tuple<int, double, bool>>{{0, 3.0, false}, {1, 5.0, false}}));
+    EXPECT_TRUE(calls.destroyed.empty());
+  }
+  EXPECT_EQ(calls.destroyed, (std::vector<IGraphics*>{gui}));
+  IKitBase::SetGraphicsHooks(IKitGraphicsHooks());
+  gCalls = nullptr;
 }
 
 }  // namespace
