@@ -227,6 +227,14 @@ bool PatchLibrarian::createNewPatchFile(PatchFile* source, std::string folder, s
 
   // Singles are written in the TI layout when most of the source's records are TI singles.
   const bool classic = multis || classicRecords >= static_cast<int>(source->mPatches.size() / 2);
+  // A short group of singles is written filled up, as the library shows it: a file of a few
+  // records would fall under the size below which the scan passes files over.
+  if (!multis) {
+    PatchFile filled;
+    filled.mPatches = std::move(group);
+    fillUncompletedBankFiles(&filled, classic);
+    group = std::move(filled.mPatches);
+  }
 
   const size_t dot = fileName.find_last_of('.');
   const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);

@@ -1,0 +1,253 @@
+// The scan of the Patches tree: which files count, content detection, filling, the split of big
+// files, and damaged trees and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "BankFixtures.h"
+#include "PatchLibrarian.h"
+
+using fixtures::Bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PatchLibrarianScan : public ::testing::Test {
+ protected:
+  void SetUp() override { lib.mDataFolder = data.path(); }
+
+  void put(const std::string& relative, const Bytes& bytes) {
+    const fs::path path = fs::path(data.patches()) / relative;
+    fs::create_directories(path.parent_path());
+    fixtures::writeFile(path.string(), bytes);
+  }
+  void scan() {
+    lib.clearLists();
+    lib.loadPatchesFromFilesystem(data.patches());
+  }
+  const PatchFile* find(const std::string& fileName) const {
+    for (const auto* list : {&lib.mSinglesFiles, &lib.mMultisFiles}) {
+      for (const PatchFile* bank : *list) if (bank->mFileName == fileName) return bank;
+    }
+    return nullptr;
+  }
+  std::vector<std::string> names(const std::vector<PatchFile*>& list) const {
+    std::vector<std::string> out;
+    for (const PatchFile* bank : list) out.push_back(bank->mFileName);
+    return out;
+  }
+
+  fixtures::TempDataFolder data;
+  PatchLibrarian lib;
+};
+
+// A SysEx bank of one classic single padded with zero bytes to exactly size bytes.
+Bytes paddedBank(size_t size) {
+  Bytes bytes = fixtures::single("Padded");
+  bytes.resize(size, 0x00);
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(PatchLibrarianScan, MissingPatchesFolderGivesEmptyLists) {
+  fs::remove_all(data.patches());
+  scan();
+  EXPECT_TRUE(lib.mSinglesFiles.empty());
+  EXPECT_TRUE(lib.mMultisFiles.empty());
+  EXPECT_TRUE(lib.mCategoryFiles.empty());
+}
+
+TEST_F(PatchLibrarianScan, BankFilesAreChosenBySizeAndExtension) {
+  put("Small.syx", paddedBank(1500));
+  put("Big.syx", paddedBank(1501));
+  put("Upper.MID", paddedBank(2000));
+  put("Mixed.Mvr", paddedBank(2000));
+  put("Other.txt", paddedBank(2000));
+  put("NoExtension", paddedBank(2000));
+  fs::create_directories(data.patches() + "/Folder.mid");
+  scan();
+  std::vector<std::string> found = names(lib.mSinglesFiles);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"Big.syx", "Mixed.Mvr", "Upper.MID"}));
+}
+
+TEST_F(PatchLibrarianScan, ContentDecidesNotTheExtension) {
+  const auto dumps = fixtures::singles(10, false);
+  put("Raw.mid", fixtures::sysexBank(dumps));
+  put("Smf.syx", fixtures::classicSmf(dumps));
+  scan();
+  for (const char* name : {"Raw.mid", "Smf.syx"}) {
+    SCOPED_TRACE(name);
+    const PatchFile* bank = find(name);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->mPatches[9].mMessages[0].mBytes, dumps[9]);
+  }
+}
+
+TEST_F(PatchLibrarianScan, ShortBanksAreFilledWithTheInitRecordOfTheirLayout) {
+  put("Classic127.mid", fixtures::classicSmf(fixtures::singles(127, false)));
+  put("TI64.mid", fixtures::tiSmf(fixtures::singles(64, true)));
+  put("TI63.mid", fixtures::tiSmf(fixtures::singles(63, true)));
+  scan();
+
+  const PatchFile* classic = find("Classic127.mid");
+  ASSERT_NE(classic, nullptr);
+  ASSERT_EQ(classic->mPatches.size(), 128u);
+  EXPECT_EQ(classic->mPatches[127].mName, " - Init - ");
+
+  const PatchFile* ti64 = find("TI64.mid");
+  ASSERT_NE(ti64, nullptr);
+  ASSERT_EQ(ti64->mPatches.size(), 128u);
+  EXPECT_EQ(ti64->mIsTIBank, 1);
+  EXPECT_EQ(ti64->mPatches[64].mName, "Empty     ");
+  EXPECT_EQ(ti64->mPatches[127].mMessages[0].mBytes.size(), 524u);
+
+  const PatchFile* ti63 = find("TI63.mid");
+  ASSERT_NE(ti63, nullptr);
+  EXPECT_EQ(ti63->mIsTIBank, 0);
+  const auto inits = std::count_if(ti63->mPatches.begin(), ti63->mPatches.end(),
+                                   [](const LibrarianPatch& r) { return r.mName == " - Init - "; });
+  EXPECT_EQ(inits, 65);
+}
+
+TEST_F(PatchLibrarianScan, FoldersComeDepthFirstAndPatchesLast) {
+  const Bytes bank = fixtures::sysexBank(fixtures::singles(8, false));
+  put("A/B/Deep.syx", bank);
+  put("A/Mid.syx", bank);
+  put("Top.syx", bank);
+  put("A/B/C/D/Deeper.syx", bank);
+  scan();
+  EXPECT_EQ(names(lib.mSinglesFiles), (std::vector<std::string>{"Deeper.syx", "Deep.syx", "Mid.syx", "Top.syx"}));
+  EXPECT_EQ(find("Deeper.syx")->mFolderChain, (std::vector<std::string>{"Patches", "A", "B", "C", "D"}));
+  EXPECT_EQ(find("Deep.syx")->mFolderName, "B");
+  EXPECT_EQ(find("Mid.syx")->mFolderChain, (std::vector<std::string>{"Patches", "A"}));
+  EXPECT_EQ(find("Top.syx")->mFolderChain, (std::vector<std::string>{"Patches"}));
+  EXPECT_EQ(find("Top.syx")->mFolderName, "Patches");
+  EXPECT_EQ(find("Top.syx")->mKind, 0);
+}
+
+TEST_F(PatchLibrarianScan, OversizedFileIsSplitMovedAndRescannedOnce) {
+  put("Sub/Big.mid", fixtures::classicSmf(fixtures::singles(129, false, "Big", 1, 0)));
+  scan();
+  EXPECT_TRUE(fs::exists(data.converted() + "/Big.mid"));
+  EXPECT_FALSE(fs::exists(data.patches() + "/Sub/Big.mid"));
+  EXPECT_EQ(fixtures::readFile(data.patches() + "/Sub/Big Singles 1.mid").size(), 34740u);
+  ASSERT_EQ(lib.mSinglesFiles.size(), 2u);
+  const PatchFile* second = find("Big Singles 2.mid");
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->mPatches.size(), 128u);
+  EXPECT_EQ(second->mPatches[0].mName, "Big128    ");
+  EXPECT_EQ(second->mPatches[1].mName, " - Init - ");
+  EXPECT_EQ(find("Big Singles 1.mid")->mPatches[127].mName, "Big127    ");
+  // The category banks are built once, from the rescan: 129 Leads singles.
+  EXPECT_EQ(names(lib.mCategoryFiles), (std::vector<std::string>{"Leads 1", "Leads 2"}));
+  EXPECT_FALSE(lib.mSplitDone);
+  EXPECT_FALSE(lib.mReloadNeeded);
+
+  // A second scan changes nothing on disk.
+  scan();
+  EXPECT_EQ(lib.mSinglesFiles.size(), 2u);
+  EXPECT_FALSE(fs::exists(data.patches() + "/Sub/Big Singles 3.mid"));
+}
+
+TEST_F(PatchLibrarianScan, SplitReplacesNoExistingFile) {
+  const Bytes existing = fixtures::sysexBank(fixtures::singles(5, false, "Old"));
+  put("Big Singles 1.syx", existing);
+  fs::create_directories(data.converted());
+  fixtures::writeFile(data.converted() + "/Big.syx", existing);
+
+  std::vector<Bytes> dumps = fixtures::singles(130, true, "New");
+  for (int i = 0; i < 300; ++i) dumps.push_back(fixtures::multi("Multi" + std::to_string(i)));
+  put("Big.syx", fixtures::sysexBank(dumps));
+  scan();
+
+  EXPECT_EQ(fixtures::readFile(data.patches() + "/Big Singles 1.syx"), existing);
+  EXPECT_EQ(fixtures::readFile(data.converted() + "/Big.syx"), existing);
+  EXPECT_EQ(fixtures::readFile(data.converted() + "/Big (2).syx"), fixtures::sysexBank(dumps));
+  ASSERT_NE(find("Big Singles 1 (2).syx"), nullptr);
+  EXPECT_EQ(find("Big Singles 1 (2).syx")->mPatches[0].mName, "New000    ");
+  ASSERT_NE(find("Big Singles 2.syx"), nullptr);
+  // 130 TI singles against 300 multis: most records are classic, so the singles groups are written
+  // in the classic layout.
+  EXPECT_EQ(find("Big Singles 2.syx")->mPatches[0].mMessages[0].mBytes.size(), 267u);
+  // Each group of multis gets a name of its own.
+  for (const char* name : {"Big Multis.syx", "Big Multis 2.syx", "Big Multis 3.syx"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(find(name), nullptr);
+    EXPECT_EQ(find(name)->mIsMulti, 1);
+  }
+  EXPECT_EQ(find("Big Multis 3.syx")->mPatches[43].mName, "Multi299  ");
+  EXPECT_EQ(lib.mMultisFiles.size(), 3u);
+}
+
+TEST_F(PatchLibrarianScan, FailedMoveEndsTheScanWithoutSplitting) {
+  // "Converted Banks" is a file here, so the folder cannot be made and the big file cannot move.
+  fixtures::writeFile(data.converted(), Bytes{1, 2, 3});
+  put("Big.mid", fixtures::classicSmf(fixtures::singles(200, false)));
+  put("Fine.mid", fixtures::classicSmf(fixtures::singles(8, false)));
+  scan();
+  EXPECT_TRUE(fs::exists(data.patches() + "/Big.mid"));
+  EXPECT_FALSE(fs::exists(data.patches() + "/Big Singles 1.mid"));
+  EXPECT_EQ(names(lib.mSinglesFiles), (std::vector<std::string>{"Fine.mid"}));
+}
+
+TEST_F(PatchLibrarianScan, LinkLoopsAndBrokenEntriesDoNotStopTheScan) {
+  const Bytes bank = fixtures::sysexBank(fixtures::singles(8, false));
+  put("A/InA.syx", bank);
+  fs::create_directory_symlink(data.patches(), data.patches() + "/A/Loop");
+  fs::create_directory_symlink("../A", data.patches() + "/A/Self");
+  fs::create_symlink(data.patches() + "/nowhere.syx", data.patches() + "/Dead.syx");
+  const std::string outside = data.path() + "Outside";
+  fs::create_directories(outside);
+  fixtures::writeFile(outside + "/Linked.syx", bank);
+  fs::create_directory_symlink(outside, data.patches() + "/Link");
+  put("Root.syx", bank);
+
+  lib.mDebugLogEnabled = true;
+  lib.mLogFilePath = data.path() + "Ravazed Editor LOG.txt";
+  scan();
+  std::vector<std::string> found = names(lib.mSinglesFiles);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"InA.syx", "Linked.syx", "Root.syx"}));
+  const Bytes log = fixtures::readFile(lib.mLogFilePath);
+  const std::string text(log.begin(), log.end());
+  EXPECT_NE(text.find("PATCH LIBRARIAN: folder "), std::string::npos);
+  EXPECT_NE(text.find("PATCH LIBRARIAN: passed over "), std::string::npos);
+}
+
+TEST_F(PatchLibrarianScan, DamagedFilesAreSkippedWithALogLine) {
+  Bytes noise(3000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 131 + 7);
+  put("Noise.mid", noise);
+  put("Zeros.syx", Bytes(1600, 0x00));
+  Bytes headers;
+  for (int i = 0; i < 600; ++i) headers.insert(headers.end(), {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00});
+  put("Headers.syx", headers);
+  Bytes truncatedSmf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 1, 0xE0};
+  const Bytes one = fixtures::single("Cut");
+  for (int i = 0; i < 8; ++i) truncatedSmf.insert(truncatedSmf.end(), one.begin(), one.end());
+  truncatedSmf.insert(truncatedSmf.end(), one.begin(), one.begin() + 200);
+  put("Truncated.mid", truncatedSmf);
+  Bytes shortDumps;
+  for (int i = 0; i < 20; ++i) {
+    Bytes s(one.begin(), one.begin() + 120);
+    s.push_back(0xF7);
+    shortDumps.insert(shortDumps.end(), s.begin(), s.end());
+  }
+  put("Short.syx", shortDumps);
+
+  lib.mDebugLogEnabled = true;
+  lib.mLogFilePath = data.path() + "Ravazed Editor LOG.txt";
+  scan();
+  EXPECT_EQ(names(lib.mSinglesFiles), (std::vector<std::string>{"Truncated.mid"}));
+  EXPECT_EQ(find("Truncated.mid")->mPatches[7].mName, "Cut       ");
+  EXPECT_EQ(find("Truncated.mid")->mPatches[8].mName, " - Init - ");
+  const Bytes log = fixtures::readFile(lib.mLogFilePath);
+  const std::string text(log.begin(), log.end());
+  EXPECT_NE(text.find("PATCH LIBRARIAN: loaded file " + data.patches() + "/Short.syx"), std::string::npos);
+  EXPECT_NE(text.find("PATCH LIBRARIAN: skipped a single dump of 121 bytes in " + data.patches() + "/Short.syx"),
+            std::string::npos);
+}
