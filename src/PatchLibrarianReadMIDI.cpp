@@ -255,18 +255,13 @@ int PatchLibrarian::readDump(std::vector<uint8_t>* chunk, int& position, PatchFi
   message.mBytes = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00, kind};
   // The dump runs to its F7; any other status byte ends it early (a damaged dump whose next
   // message starts there).
-  bool dataEnded = true;
-  while (p < n) {
-    const uint8_t b = d[p];
-    if (b >= 0x80) {
-      dataEnded = false;
-      if (b == 0xF7) ++p;
-      break;
-    }
-    message.mBytes.push_back(b);
-    ++p;
-  }
+  const auto bodyEnd = std::find_if(d.begin() + p, d.end(), [](uint8_t b) { return b >= 0x80; });
+  message.mBytes.reserve(message.mBytes.size() + (bodyEnd - (d.begin() + p)) + 1);
+  message.mBytes.insert(message.mBytes.end(), d.begin() + p, bodyEnd);
   message.mBytes.push_back(0xF7);
+  p = static_cast<int>(bodyEnd - d.begin());
+  const bool dataEnded = p >= n;
+  if (!dataEnded && d[p] == 0xF7) ++p;
   position = dataEnded ? -1 : p;
 
   const size_t size = message.mBytes.size();
