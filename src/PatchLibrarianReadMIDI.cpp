@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
@@ -135,11 +134,17 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   const std::string fullPath = path.toString();
   logLine("loaded file " + fullPath);
 
+  // The whole file in one read.
   std::vector<uint8_t> chunk;
   {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (in) chunk.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
+    const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (length >= 0) {
+      chunk.resize(static_cast<size_t>(length));
+      in.seekg(0);
+      in.read(reinterpret_cast<char*>(chunk.data()), length);
+    }
+    if (length < 0 || !in) {
       logLine("cannot read file " + fullPath);
       delete bank;
       return;
