@@ -66,7 +66,7 @@ bool Covers(const AudioUnitEvent& interest, const AudioUnitEvent& sent) {
 }  // namespace
 
 OSStatus AUEventListenerCreate(AUEventListenerProc proc, void* callbackRefCon, AUEventListenerRef* outListener) {
-  if (!proc || !outListener) return OSStatus(-50);
+  if (!proc || !outListener) return paramErr;
   auto* listener = new AUEventListenerRecord{proc, callbackRefCon, {}};
   std::lock_guard<std::mutex> guard(Lock());
   Listeners().push_back(listener);
@@ -75,14 +75,14 @@ OSStatus AUEventListenerCreate(AUEventListenerProc proc, void* callbackRefCon, A
 }
 
 OSStatus AUEventListenerAddEventType(AUEventListenerRef listener, void* inObject, const AudioUnitEvent* inEvent) {
-  if (!listener || !inEvent) return OSStatus(-50);
+  if (!listener || !inEvent) return paramErr;
   std::lock_guard<std::mutex> guard(Lock());
   listener->interests.push_back({inObject, *inEvent});
   return noErr;
 }
 
 OSStatus AUEventListenerRemoveEventType(AUEventListenerRef listener, void* inObject, const AudioUnitEvent* inEvent) {
-  if (!listener || !inEvent) return OSStatus(-50);
+  if (!listener || !inEvent) return paramErr;
   std::lock_guard<std::mutex> guard(Lock());
   auto& v = listener->interests;
   v.erase(std::remove_if(v.begin(), v.end(),
@@ -94,7 +94,7 @@ OSStatus AUEventListenerRemoveEventType(AUEventListenerRef listener, void* inObj
 }
 
 OSStatus AUListenerDispose(AUEventListenerRef listener) {
-  if (!listener) return OSStatus(-50);
+  if (!listener) return paramErr;
   {
     std::lock_guard<std::mutex> guard(Lock());
     auto& all = Listeners();
@@ -105,7 +105,7 @@ OSStatus AUListenerDispose(AUEventListenerRef listener) {
 }
 
 OSStatus AUEventListenerNotify(AUEventListenerRef inSendingListener, void* inSendingObject, const AudioUnitEvent* inEvent) {
-  if (!inEvent) return OSStatus(-50);
+  if (!inEvent) return paramErr;
   struct Delivery {
     AUEventListenerProc proc;
     void* refCon;

@@ -50,6 +50,8 @@ enum : OSStatus {
   kAudioUnitErr_InvalidPropertyValue = -10851,
   kAudioUnitErr_PropertyNotInUse = -10850,
   gestaltUndefSelectorErr = -5551,
+  paramErr = -50,
+  memFullErr = -108,
 };
 
 // ---- Component manager ----
@@ -397,6 +399,12 @@ struct AudioUnitParameterNameInfo {
   CFStringRef outName;
 };
 typedef AudioUnitParameterNameInfo AudioUnitParameterIDName;
+
+// One legal pair of channel counts (kAudioUnitProperty_SupportedNumChannels); -1 means any.
+struct AUChannelInfo {
+  SInt16 inChannels;
+  SInt16 outChannels;
+};
 
 struct AUPreset {
   SInt32 presetNumber;

@@ -78,7 +78,7 @@ Component FindNextComponent(Component after, const ComponentDescription* looking
 }
 
 OSErr OpenAComponent(Component component, ComponentInstance* outInstance) {
-  if (!outInstance) return OSErr(-50);
+  if (!outInstance) return OSErr(paramErr);
   *outInstance = nullptr;
   if (!component || !component->registered) return OSErr(invalidComponentID);
   auto* instance = new ComponentInstanceRecord;
@@ -135,7 +135,7 @@ OSStatus au_detail::Dispatch(ComponentInstance instance, ComponentParameters* pa
 }
 
 OSErr Gestalt(OSType selector, SInt32* response) {
-  if (!response) return OSErr(-50);
+  if (!response) return OSErr(paramErr);
   if (selector != gestaltSystemVersion) return OSErr(gestaltUndefSelectorErr);
   *response = sSystemVersion;
   return noErr;
