@@ -426,3 +426,26 @@ TEST_F(PatchLibrarianSave, SaveOverwriteOfMultisEndsWithDeltaZero) {
   EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0x00, 0xFF, 0x2F, 0x00}));
   EXPECT_EQ(file[53 + 5], 0x11);  // byte 6 of record 0
 }
+
+TEST_F(PatchLibrarianSave, SaveToASysExBankThenRescan) {
+  // Save writes what the file name's extension asks for: anything but "mid" is a SysEx bank, with
+  // singles in the TI layout.
+  const auto dumps = fixtures::singles(128, false, "Sx", 6, 7);
+  addBank(lib.mSinglesFiles, dumps);
+  const std::string path = data.patches() + "/Raw.syx";
+  ASSERT_TRUE(lib.saveEditedPatch(path, "Raw.syx"));
+  EXPECT_EQ(fixtures::readFile(path).size(), 128u * 524u);
+  auto again = rescan();
+  ASSERT_EQ(again->mSinglesFiles.size(), 1u);
+  const PatchFile* bank = again->mSinglesFiles[0];
+  EXPECT_EQ(bank->mIsTIBank, 1);
+  for (size_t i = 0; i < 128; ++i) {
+    EXPECT_EQ(bank->mPatches[i].mName, lib.mSinglesFiles[0]->mPatches[i].mName);
+    EXPECT_EQ(bank->mPatches[i].mCategory1, 6);
+    EXPECT_EQ(bank->mPatches[i].mCategory2, 7);
+  }
+  // Saving the bank read back gives the same bytes again.
+  again->mSelectedUpperBank = 0;
+  ASSERT_TRUE(again->saveEditedPatch(data.patches() + "/Again.syx", "Again.syx"));
+  EXPECT_EQ(fixtures::readFile(data.patches() + "/Again.syx"), fixtures::readFile(path));
+}
