@@ -161,6 +161,19 @@ bool CarbonWindow::SetContentSize(int w, int h) {
   return true;
 }
 
+static void DrawTree(CarbonControl* c) {
+  c->Retain();
+  c->Draw(true);
+  std::vector<CarbonControl*> children = c->SubControls();
+  for (CarbonControl* child : children) DrawTree(child);
+  c->Release();
+}
+
+void CarbonWindow::UpdateControls() {
+  ++mUpdates;
+  if (mTop) DrawTree(mTop);
+}
+
 DrawContext* CarbonWindow::BeginPortContext() {
   mPortContext = DrawContext{&mSurface, Rect{}, true, static_cast<int>(mSize.height)};
   mPortOpen = true;

@@ -162,9 +162,9 @@ class CarbonWindow : public Object {
   void SetUserFocus(bool on) { mUserFocus = on; }
   bool HasUserFocus() const { return mUserFocus; }
 
-  // Non-compositing redraw: the window's controls are updated (counted); a drawing context on the
-  // window's port.
-  void UpdateControls() { ++mUpdates; }
+  // Non-compositing redraw: every control of the window gets a draw event (counted); a drawing
+  // context on the window's port.
+  void UpdateControls();
   int ControlUpdates() const { return mUpdates; }
   DrawContext* BeginPortContext();
   void EndPortContext();

@@ -45,7 +45,6 @@ bool WriteSurfacePNG(const Surface& surface, const std::string& path) {
 namespace {
 DrawContext* gCurrent = nullptr;
 int gUnhandled = 0;
-int gSystemVersion = 0x1068;
 int gAppLoads = 0;
 std::map<std::string, ViewFactoryMaker>& Factories() {
   static std::map<std::string, ViewFactoryMaker> m;
@@ -134,9 +133,34 @@ void View::SetWindowInternal(Window* w) {
   NotifyWindowChange(this, before);
 }
 
-void View::SetNeedsDisplayInRect(const Rect& r) { mInvalid = mInvalid.Union(r); }
+static std::vector<View*> gNeedDisplay;  // retained until the next display pass
 
-void View::SetNeedsDisplay(bool needs) { mInvalid = needs ? Bounds() : Rect{}; }
+static void NoteNeedsDisplay(View* v) {
+  if (std::find(gNeedDisplay.begin(), gNeedDisplay.end(), v) != gNeedDisplay.end()) return;
+  v->Retain();
+  gNeedDisplay.push_back(v);
+}
+
+void View::SetNeedsDisplayInRect(const Rect& r) {
+  mInvalid = mInvalid.Union(r);
+  if (!r.IsEmpty()) NoteNeedsDisplay(this);
+}
+
+void View::SetNeedsDisplay(bool needs) {
+  mInvalid = needs ? Bounds() : Rect{};
+  if (needs) NoteNeedsDisplay(this);
+}
+
+int DisplayPass() {
+  std::vector<View*> views;
+  views.swap(gNeedDisplay);
+  int drawn = 0;
+  for (View* v : views) {
+    if (v->DisplayIfNeeded()) ++drawn;
+    v->Release();
+  }
+  return drawn;
+}
 
 bool View::DisplayIfNeeded() {
   Rect area = mInvalid.Intersection(Bounds());
@@ -273,6 +297,7 @@ int RunLoop::Tick() {
     }
     t->Release();
   }
+  DisplayPass();
   return fired;
 }
 
@@ -301,8 +326,6 @@ bool Display::MoveCursor(const Point& p) {
   return true;
 }
 
-int SystemVersion() { return gSystemVersion; }
-void SetSystemVersion(int version) { gSystemVersion = version; }
 void ApplicationLoad() { ++gAppLoads; }
 int ApplicationLoadCount() { return gAppLoads; }
 

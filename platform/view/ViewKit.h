@@ -239,7 +239,12 @@ class Timer : public Object {
   int mFires = 0;
 };
 
-// The main thread's run loop, driven by hand: each tick fires every valid timer once.
+// The system's display pass: every view that needs display draws its invalid area. Returns how
+// many views drew.
+int DisplayPass();
+
+// The main thread's run loop, driven by hand: each tick fires every valid timer once, then runs a
+// display pass.
 class RunLoop {
  public:
   static RunLoop& Main();
@@ -279,10 +284,6 @@ class Display {
   double mHeight = 1080, mScale = 1.0;
   int mArrowCursorSets = 0;
 };
-
-// The system version in the packed form 0xMMmp (0x1068 is 10.6.8).
-int SystemVersion();
-void SetSystemVersion(int version);
 
 // Loads the application environment; counts the calls.
 void ApplicationLoad();
