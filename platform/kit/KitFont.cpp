@@ -291,7 +291,7 @@ int KitCachedFont::DrawText(KitBitmap* bitmap, const char* text, int len, KitRec
     if (flags & DT_RIGHT) x0 = rect->right - widths[li];
     else if (flags & DT_CENTER) x0 = rect->left + (rect->right - rect->left - widths[li]) / 2;
     const int baseline = y0 + int(li) * mLineHeight + mAscent;
-    long pen = long(x0) << 6;
+    long pen = long(x0) * 64;
     for (size_t i = 0; i < lines[li].second; ++i) {
       const Face::Glyph& g = mFace->Get(all[lines[li].first + i]);
       const int gx = int((pen + 32) >> 6) + g.left, gy = baseline - g.top;
