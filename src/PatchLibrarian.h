@@ -13,6 +13,8 @@
 #include <Poco/File.h>
 #include <Poco/Path.h>
 
+#include "IKitStructs.h"
+
 class Ravazed;
 class DebuggerOutput;
 
@@ -43,14 +45,13 @@ struct PatchSysexMessage {
 
   // Puts this message into a bank image: sets its address bytes (device id 0, bank 1, program
   // index), cleans its name, converts a single to the classic or the TI layout, recomputes its
-  // checksums and appends it to image, with its event start in a MIDI bank. firstEvent tells that
-  // no record was written into the image yet (its event start is the one the header fixes).
+  // checksums and appends it to chunk, with its event start in a MIDI bank. firstEvent tells that
+  // no record was written into the chunk yet (its event start is the one the header fixes).
   // The message itself is changed. Returns false, appending nothing, for a message that is not
   // a device single (267 or 524 bytes) or a multi of at least 23 bytes.
-  bool save(std::vector<uint8_t>* image, bool midiFile, int index, bool multi, bool classic,
-            bool firstEvent);
-  bool save(std::vector<uint8_t>* image, bool midiFile, int index, bool multi, bool classic) {
-    return save(image, midiFile, index, multi, classic, index == 0);
+  bool save(ByteChunk* chunk, bool midiFile, int index, bool multi, bool classic, bool firstEvent);
+  bool save(ByteChunk* chunk, bool midiFile, int index, bool multi, bool classic) {
+    return save(chunk, midiFile, index, multi, classic, index == 0);
   }
 };
 
@@ -129,9 +130,9 @@ class PatchLibrarian {
   void rec_dir(const std::string& folder, std::vector<std::string>* folders);
   void parseFolderFiles(Poco::File file, Poco::Path path, int depth, int kind, int,
                         std::string extension);
-  void loadFromChunk(std::vector<uint8_t>* chunk, int length, PatchFile* bank, int);
-  int readMIDIMessage(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, int);
-  int readSysExMessage(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, int);
+  void loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank, int);
+  int readMIDIMessage(ByteChunk* chunk, int& position, PatchFile* bank, int);
+  int readSysExMessage(ByteChunk* chunk, int& position, PatchFile* bank, int);
 
   // Split and filling (PatchLibrarianCreateNewFiles.cpp).
   void fillUncompletedBankFiles(PatchFile* bank, bool classic);
@@ -172,7 +173,7 @@ class PatchLibrarian {
   static std::string freeFileName(const std::string& path);
 
  private:
-  int readDump(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, bool midiFile);
+  int readDump(const std::vector<uint8_t>& data, int& position, PatchFile* bank);
   void scanOnce(const std::string& root);
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();

@@ -52,8 +52,9 @@ constexpr size_t kFirstEventStartSize = 4;
 
 }  // namespace
 
-bool PatchSysexMessage::save(std::vector<uint8_t>* image, bool midiFile, int index, bool multi,
-                             bool classic, bool firstEvent) {
+bool PatchSysexMessage::save(ByteChunk* chunk, bool midiFile, int index, bool multi, bool classic,
+                             bool firstEvent) {
+  std::vector<uint8_t>* image = &chunk->mBytes;
   std::vector<uint8_t>& m = mBytes;
   if (multi) {
     if (m.size() <= static_cast<size_t>(kMultiNameLast)) return false;
@@ -123,7 +124,8 @@ bool PatchSysexMessage::save(std::vector<uint8_t>* image, bool midiFile, int ind
 std::vector<uint8_t> PatchLibrarian::buildBankImage(const std::vector<LibrarianPatch>& records,
                                                     bool midiFile, bool layoutMulti, bool classic,
                                                     uint8_t endDelta) {
-  std::vector<uint8_t> image;
+  ByteChunk chunk;
+  std::vector<uint8_t>& image = chunk.mBytes;
   const bool tiFile = midiFile && !layoutMulti && !classic;
   if (midiFile) {
     if (tiFile) {
@@ -140,7 +142,7 @@ std::vector<uint8_t> PatchLibrarian::buildBankImage(const std::vector<LibrarianP
   for (int i = 0; i < count; ++i) {
     for (const PatchSysexMessage& source : records[i].mMessages) {
       PatchSysexMessage message = source;
-      if (message.save(&image, midiFile, i, layoutMulti, classic, !written)) {
+      if (message.save(&chunk, midiFile, i, layoutMulti, classic, !written)) {
         written = true;
       } else {
         logLine("skipped record " + std::to_string(i) + " of " + std::to_string(source.mBytes.size()) +
@@ -160,7 +162,7 @@ std::vector<uint8_t> PatchLibrarian::buildBankImage(const std::vector<LibrarianP
     const size_t trackStart = tiFile ? kTITrackStart : kClassicTrackStart;
     putBigEndian32(image, lengthAt, static_cast<uint32_t>(image.size() - trackStart));
   }
-  return image;
+  return std::move(chunk.mBytes);
 }
 
 void PatchLibrarian::fillUncompletedBankFiles(PatchFile* bank, bool classic) {

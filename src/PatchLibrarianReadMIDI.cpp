@@ -135,14 +135,14 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   logLine("loaded file " + fullPath);
 
   // The whole file in one read.
-  std::vector<uint8_t> chunk;
+  ByteChunk chunk;
   {
     std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
     const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (length >= 0) {
-      chunk.resize(static_cast<size_t>(length));
+      chunk.Resize(static_cast<int>(length));
       in.seekg(0);
-      in.read(reinterpret_cast<char*>(chunk.data()), length);
+      in.read(reinterpret_cast<char*>(chunk.Data()), length);
     }
     if (length < 0 || !in) {
       logLine("cannot read file " + fullPath);
@@ -151,7 +151,7 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
     }
   }
   mCurrentFile = fullPath;
-  loadFromChunk(&chunk, static_cast<int>(chunk.size()), bank, extension == "mid" ? 1 : 0);
+  loadFromChunk(&chunk, chunk.Size(), bank, extension == "mid" ? 1 : 0);
 
   if (bank->mPatches.size() > static_cast<size_t>(kBankSize)) {
     // The file is moved away before its groups are written: should the move fail, nothing is
@@ -203,14 +203,14 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   delete bank;
 }
 
-void PatchLibrarian::loadFromChunk(std::vector<uint8_t>* chunk, int length, PatchFile* bank, int) {
+void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank, int) {
   if (chunk == nullptr || bank == nullptr || length < 15) return;
-  std::vector<uint8_t> shortened;
-  if (static_cast<size_t>(length) < chunk->size()) {
-    shortened.assign(chunk->begin(), chunk->begin() + length);
+  ByteChunk shortened;
+  if (length < chunk->Size()) {
+    shortened.mBytes.assign(chunk->mBytes.begin(), chunk->mBytes.begin() + length);
     chunk = &shortened;
   }
-  const std::vector<uint8_t>& d = *chunk;
+  const std::vector<uint8_t>& d = chunk->mBytes;
   if (d.size() < 15) return;
 
   static const uint8_t kMidiHeader[8] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06};
@@ -226,16 +226,17 @@ void PatchLibrarian::loadFromChunk(std::vector<uint8_t>* chunk, int length, Patc
   }
 }
 
-int PatchLibrarian::readMIDIMessage(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, int) {
-  return readDump(chunk, position, bank, true);
+// The two readers differ only in the file form they are called for; both take a dump only in the
+// device's sizes, so that no name, category or address byte is ever read or written past its end.
+int PatchLibrarian::readMIDIMessage(ByteChunk* chunk, int& position, PatchFile* bank, int) {
+  return readDump(chunk->mBytes, position, bank);
 }
 
-int PatchLibrarian::readSysExMessage(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, int) {
-  return readDump(chunk, position, bank, false);
+int PatchLibrarian::readSysExMessage(ByteChunk* chunk, int& position, PatchFile* bank, int) {
+  return readDump(chunk->mBytes, position, bank);
 }
 
-int PatchLibrarian::readDump(std::vector<uint8_t>* chunk, int& position, PatchFile* bank, bool midiFile) {
-  const std::vector<uint8_t>& d = *chunk;
+int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, PatchFile* bank) {
   const int n = static_cast<int>(d.size());
   int p = position < 0 ? n : position;
   auto endOfData = [&position]() {
@@ -295,7 +296,6 @@ int PatchLibrarian::readDump(std::vector<uint8_t>* chunk, int& position, PatchFi
     record.mIsTI = size > kClassicSingleSize ? 1 : 0;
     bank->mIsMulti = 0;
   }
-  (void)midiFile;
   record.mMessages.push_back(std::move(message));
   bank->mPatches.push_back(std::move(record));
   bank->mIsTIBank = (bank->mPatches[0].mIsTI == 1 && bank->mPatches.size() >= 64) ? 1 : 0;

@@ -13,8 +13,9 @@ namespace {
 std::unique_ptr<PatchFile> read(const Bytes& bytes) {
   PatchLibrarian lib;
   auto bank = std::make_unique<PatchFile>();
-  Bytes chunk = bytes;
-  lib.loadFromChunk(&chunk, static_cast<int>(chunk.size()), bank.get(), 0);
+  ByteChunk chunk;
+  chunk.mBytes = bytes;
+  lib.loadFromChunk(&chunk, chunk.Size(), bank.get(), 0);
   return bank;
 }
 

@@ -46,14 +46,14 @@ std::vector<Bytes> addressed(std::vector<Bytes> dumps) {
 
 Bytes saved(const Bytes& dump, bool midiFile, int index, bool multi, bool classic, bool first = true) {
   PatchSysexMessage message{dump};
-  Bytes image;
-  EXPECT_TRUE(message.save(&image, midiFile, index, multi, classic, first));
-  return image;
+  ByteChunk chunk;
+  EXPECT_TRUE(message.save(&chunk, midiFile, index, multi, classic, first));
+  return chunk.mBytes;
 }
 
 void expectSumsValid(const Bytes& m) {
   EXPECT_EQ(m[265], fixtures::sum7(m, 5, 264));
-  if (m.size() == 524) EXPECT_EQ(m[522], fixtures::sum7(m, 5, 521));
+  if (m.size() { == 524) EXPECT_EQ(m[522], fixtures::sum7(m, 5, 521)); }
   EXPECT_EQ(m.back(), 0xF7);
   for (size_t i = 1; i + 1 < m.size(); ++i) ASSERT_LT(m[i], 0x80) << "byte " << i;
 }
@@ -224,9 +224,9 @@ TEST(PatchLibrarianWrite, OddRecordsAreSkippedNotWrittenOutOfBounds) {
   tinyMulti.mMessages.push_back({Bytes(12, 0x01)});
   for (bool multi : {false, true}) {
     PatchSysexMessage message{Bytes(12, 0x01)};
-    Bytes image;
-    EXPECT_FALSE(message.save(&image, true, 0, multi, true, false));
-    EXPECT_TRUE(image.empty());
+    ByteChunk chunk;
+    EXPECT_FALSE(message.save(&chunk, true, 0, multi, true, false));
+    EXPECT_EQ(chunk.Size(), 0);
   }
   Bytes image = lib.buildBankImage(recs, false, false, true, 0);
   EXPECT_EQ(image.size(), 3u * 267u);
@@ -326,7 +326,7 @@ TEST_F(PatchLibrarianSave, SaveAsThenRescanGivesTheSameRecords) {
     EXPECT_EQ(selection, std::string(c.multiMode ? "multis:" : "singles:") + "Mine|" + name);
     const Bytes file = fixtures::readFile(dialog.answer);
     EXPECT_EQ(file.size(), c.size);
-    if (!c.tail.empty()) EXPECT_EQ(Bytes(file.end() - 4, file.end()), c.tail);
+    if (!c.tail.empty()) { EXPECT_EQ(Bytes(file.end() - 4, file.end()), c.tail); }
 
     auto again = rescan();
     const auto& list = c.multiMode ? again->mMultisFiles : again->mSinglesFiles;
@@ -340,7 +340,7 @@ TEST_F(PatchLibrarianSave, SaveAsThenRescanGivesTheSameRecords) {
                                                                    : lib.mSinglesFiles[0]->mPatches[i].mName);
       EXPECT_EQ(bank->mPatches[i].mMessages[0].mBytes[8], i);
     }
-    if (!c.multiMode) EXPECT_EQ(bank->mPatches[0].mCategory2, 9);
+    if (!c.multiMode) { EXPECT_EQ(bank->mPatches[0].mCategory2, 9); }
     EXPECT_EQ(bank->mIsTIBank, (!c.multiMode && (c.ti || !c.midi)) ? 1 : 0);
   }
 }
