@@ -48,18 +48,6 @@ KitMemBitmap* KitLoadPNG(const char* path) {
   return FinishRead(image, path);
 }
 
-KitMemBitmap* KitLoadPNGFromMemory(const void* data, size_t size, const char* name) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!data || size == 0 || !png_image_begin_read_from_memory(&image, data, size)) {
-    platform::Log("Kit: cannot load PNG image \"%s\": %s", name ? name : "", data && size ? image.message : "no data");
-    png_image_free(&image);
-    return nullptr;
-  }
-  return FinishRead(image, name ? name : "");
-}
-
 bool KitWritePNG(const KitBitmap* bitmap, const char* path) {
   if (!bitmap || !path || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
     platform::Log("Kit: nothing to write to PNG file \"%s\"", path ? path : "");

@@ -8,8 +8,6 @@ class KitMemBitmap;
 // Decodes the PNG file into a new bitmap (the caller owns it). None, with a log line naming the
 // file and the reason, when the file is missing or not a readable PNG.
 KitMemBitmap* KitLoadPNG(const char* path);
-// The same from PNG bytes in memory; name is only used in the log line.
-KitMemBitmap* KitLoadPNGFromMemory(const void* data, size_t size, const char* name = "memory");
 
 // Writes the bitmap as an 8-bit RGBA PNG. False, with a log line, when it cannot be written.
 bool KitWritePNG(const KitBitmap* bitmap, const char* path);

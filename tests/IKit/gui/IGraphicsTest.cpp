@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "IGraphicsTestSupport.h"
 
 namespace {
@@ -238,6 +240,26 @@ TEST_F(IGraphicsTest, SetParameterFromPlugInParameterUnitsAlsoSetsTheParameter) 
   LogCapture log;
   gui->SetParameterFromPlug(99, 1.0, false);  // no such parameter: logged, ignored
   EXPECT_EQ(log.Count("99"), 1);
+}
+
+TEST_F(IGraphicsTest, ValuesPushedFromSeveralThreadsAfterATreeChangeReachTheirControls) {
+  // Each thread pushes its own parameter while the index has to be rebuilt for a new layer.
+  ControlLayer* layer = Layer(9, "late");
+  RecControl* c5 = new RecControl(&plug, IRECT(0, 0, 5, 5), 5, "c5", nullptr);
+  RecControl* c6 = new RecControl(&plug, IRECT(0, 0, 5, 5), 6, "c6", nullptr);
+  layer->mControls.push_back(c5);
+  layer->mControls.push_back(c6);
+  gui->AttachLayer(layer);
+  std::thread t1([&] {
+    for (int i = 1; i <= 500; ++i) gui->SetParameterFromPlug(5, i / 500.0, true);
+  });
+  std::thread t2([&] {
+    for (int i = 1; i <= 500; ++i) gui->SetParameterFromPlug(6, i / 1000.0, true);
+  });
+  t1.join();
+  t2.join();
+  EXPECT_DOUBLE_EQ(c5->mValue, 1.0);
+  EXPECT_DOUBLE_EQ(c6->mValue, 0.5);
 }
 
 TEST_F(IGraphicsTest, AuxiliaryParametersAreReached) {

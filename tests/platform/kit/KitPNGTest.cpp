@@ -67,7 +67,6 @@ TEST(KitPNG, MissingOrCorruptFilesGiveNoneAndALogLine) {
   EXPECT_TRUE(log.Contains("cut.png"));
 
   EXPECT_EQ(KitLoadPNG(nullptr), nullptr);
-  EXPECT_EQ(KitLoadPNGFromMemory(nullptr, 0, "nothing"), nullptr);
 }
 
 TEST(KitPNG, WritesWhatWasDrawn) {
