@@ -53,7 +53,7 @@ Bytes saved(const Bytes& dump, bool midiFile, int index, bool multi, bool classi
 
 void expectSumsValid(const Bytes& m) {
   EXPECT_EQ(m[265], fixtures::sum7(m, 5, 264));
-  if (m.size() { == 524) EXPECT_EQ(m[522], fixtures::sum7(m, 5, 521)); }
+  if (m.size() == 524) { EXPECT_EQ(m[522], fixtures::sum7(m, 5, 521)); }
   EXPECT_EQ(m.back(), 0xF7);
   for (size_t i = 1; i + 1 < m.size(); ++i) ASSERT_LT(m[i], 0x80) << "byte " << i;
 }
