@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
@@ -138,7 +139,8 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   ByteChunk chunk;
   {
     std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
-    const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (length > std::numeric_limits<int>::max()) length = -1;  // no bank is that big
     if (length >= 0) {
       chunk.Resize(static_cast<int>(length));
       in.seekg(0);
