@@ -5,6 +5,7 @@
 
 #include "IControl.h"
 #include "IGraphicsMac.h"
+#include "IKitAU.h"
 #include "IParam.h"
 #include "IPopupMenu.h"
 #include "ViewMenu.h"
@@ -272,4 +273,47 @@ void IGraphicsCarbon::EndUserInput(bool takeText) {
   platform::Display::Main().SetArrowCursor();
   mWindow->SetUserFocus(false);
   edit->Release();
+}
+
+namespace {
+struct CarbonViewRecord {
+  ComponentInstance mInstance;
+  IKitAU* mPlug;
+};
+}  // namespace
+
+OSStatus IKitAUCarbonViewEntry(ComponentParameters* params, void* storage) {
+  if (!params) return paramErr;
+  const int nArgs = ComponentArgCount(params);
+  auto* record = static_cast<CarbonViewRecord*>(storage);
+  switch (params->what) {
+    case kComponentOpenSelect: {
+      if (nArgs < 1) return paramErr;
+      ComponentInstance instance = GetComponentArg<ComponentInstance>(params, 0);
+      SetComponentInstanceStorage(instance, new CarbonViewRecord{instance, nullptr});
+      return noErr;
+    }
+    case kAudioUnitCarbonViewCreateSelect: {
+      // AudioUnitCarbonViewCreate(view, audio unit, window, parent control, location, size, out control)
+      if (nArgs < 7 || !record) return paramErr;
+      auto outControl = GetComponentArg<void**>(params, 0);
+      auto parent = GetComponentArg<void*>(params, 3);
+      auto window = GetComponentArg<void*>(params, 4);
+      auto unit = GetComponentArg<AudioUnit>(params, 5);
+      record->mPlug = static_cast<IKitAU*>(GetComponentInstanceStorage(unit));
+      IGraphics* gui = record->mPlug ? record->mPlug->GetGUI() : nullptr;
+      if (!gui) return badComponentSelector;
+      void* control = gui->OpenWindow(window, parent, 0, 0);
+      if (outControl) *outControl = control;
+      return noErr;
+    }
+    case kComponentCloseSelect:
+      if (record) {
+        if (record->mPlug && record->mPlug->GetGUI()) record->mPlug->GetGUI()->CloseWindow();
+        delete record;
+      }
+      return noErr;
+    default:
+      return badComponentSelector;
+  }
 }

@@ -3,6 +3,7 @@
 // key translation, popup menus and a single-line text entry with a key filter.
 #include <cstdint>
 
+#include "AudioUnit.h"
 #include "CarbonKit.h"
 
 class IGraphicsMac;
@@ -53,3 +54,11 @@ class IGraphicsCarbon {
   int mPrevX = 0, mPrevY = 0;
   short mLeft, mTop;
 };
+
+// The view component for hosts that open plug-in editors in older windows (the product's second
+// exported entry forwards to it). Open stores a record {view instance, plug-in = none} as the
+// instance storage; CarbonViewCreate (arguments: audio unit, window, parent control, location,
+// size, out control) takes the plug-in from the audio unit and returns the GUI's pane control, or
+// badComponentSelector without a GUI; Close closes the GUI's view and frees the record; every other
+// selector is badComponentSelector.
+OSStatus IKitAUCarbonViewEntry(ComponentParameters* params, void* storage);

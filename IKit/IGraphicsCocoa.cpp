@@ -7,7 +7,7 @@
 #include "AudioUnit.h"
 #include "IControl.h"
 #include "IGraphicsMac.h"
-#include "IKitBase.h"
+#include "IKitAU.h"
 #include "IParam.h"
 #include "IPopupMenu.h"
 #include "ViewResponder.h"
@@ -328,7 +328,8 @@ bool CocoaFormatter_vRavazed_au::IsPartialStringValid(const std::string& text) {
 
 platform::View* Ravazed_View::UiViewForAudioUnit(void* audioUnit, platform::Size) {
   if (!audioUnit) return nullptr;
-  mPlug = static_cast<IKitBase*>(GetComponentInstanceStorage(static_cast<AudioUnit>(audioUnit)));
+  IKitAU* plug = static_cast<IKitAU*>(GetComponentInstanceStorage(static_cast<AudioUnit>(audioUnit)));
+  mPlug = plug;
   if (!mPlug || !mPlug->GetGUI()) return nullptr;
   return static_cast<platform::View*>(mPlug->GetGUI()->OpenWindow(nullptr));
 }
