@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "KitBitmap.h"
+#include "KitPNG.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The host program sits in the build tree next to the tests: <build>/tools/ravazed-host/.
+fs::path HostProgram() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return self.parent_path().parent_path() / "tools" / "ravazed-host" / "ravazed-host";
+}
+
+class HostProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = HostProgram();
+    if (!fs::exists(host)) GTEST_SKIP() << "host program not built: " << host;
+    dir = fs::temp_directory_path() / ("ravazed-host-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // Runs the program with the arguments; returns its exit status and keeps its standard output.
+  int Run(const std::string& args) {
+    std::string cmd = "'" + host.string() + "' " + args + " >'" + (dir / "out.txt").string() + "' 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    std::ifstream in(dir / "out.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    output = ss.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path host, dir;
+  std::string output;
+};
+
+TEST_F(HostProgramTest, WritesThePanelAtItsSizeAndRestoresTheState) {
+  fs::path png = dir / "panel.png", preset = dir / "state.aupreset";
+  ASSERT_EQ(Run("--png '" + png.string() + "' --preset '" + preset.string() + "' --buffers 3 --frames 256 --midi-out 'No Such Port'"),
+            0)
+      << output;
+  std::unique_ptr<KitMemBitmap> image(KitLoadPNG(png.c_str()));
+  ASSERT_TRUE(image) << output;
+  EXPECT_EQ(image->getWidth(), 1124);
+  EXPECT_EQ(image->getHeight(), 567);
+  EXPECT_EQ(image->GetPixel(600, 520), KitRGBA(28, 32, 40, 255)) << "the panel background was drawn";
+  EXPECT_NE(output.find("Render: 3 buffers of 256 frames"), std::string::npos) << output;
+  EXPECT_NE(output.find("Cocoa gui, 1124 x 567"), std::string::npos) << output;
+  EXPECT_NE(output.find("MIDI: "), std::string::npos) << output;
+  EXPECT_NE(output.find("parameter 3 is 0.250 (as saved)"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(preset));
+}
+
+TEST_F(HostProgramTest, HelpSaysWhatItDoesAndBadOptionsAreRefused) {
+  EXPECT_EQ(Run("--help"), 0);
+  for (const char* words : {"Audio Unit dispatcher", "PNG", "MIDI", ".aupreset", "--midi-out", "renders"})
+    EXPECT_NE(output.find(words), std::string::npos) << words;
+  EXPECT_EQ(Run("--frames 0"), 2);
+  EXPECT_EQ(Run("--bogus"), 2);
+}
+
+}  // namespace
