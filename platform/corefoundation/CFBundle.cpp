@@ -27,9 +27,10 @@ struct BundleRegistry {
   std::string mainIdentifier;
 };
 
+// Kept for the life of the process (never destroyed, so registered bundles stay valid at exit).
 BundleRegistry& Registry() {
-  static BundleRegistry registry;
-  return registry;
+  static BundleRegistry* registry = new BundleRegistry;
+  return *registry;
 }
 
 }  // namespace

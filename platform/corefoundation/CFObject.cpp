@@ -262,15 +262,16 @@ CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encod
 }
 
 CFStringRef CFStringMakeConstant(const char* text) {
-  static std::mutex lock;
-  static std::map<std::string, CFObject*> constants;
-  std::lock_guard<std::mutex> guard(lock);
-  auto it = constants.find(text);
-  if (it != constants.end()) return it->second;
+  // Kept for the life of the process (never destroyed, so the strings stay reachable at exit).
+  static std::mutex* lock = new std::mutex;
+  static std::map<std::string, CFObject*>* constants = new std::map<std::string, CFObject*>;
+  std::lock_guard<std::mutex> guard(*lock);
+  auto it = constants->find(text);
+  if (it != constants->end()) return it->second;
   CFObject* object = new CFObject(kCFKindString);
   object->text = text;
   object->immortal = true;
-  constants.emplace(text, object);
+  constants->emplace(text, object);
   return object;
 }
 
