@@ -3,6 +3,7 @@
 #include <string>
 
 #include "AUTestPlug.h"
+#include "IGraphics.h"
 
 namespace autest {
 namespace {
@@ -370,6 +371,40 @@ TEST_F(AUFixture, TransportQueriesTakeOnlyWhatTheHostReports) {
   EXPECT_EQ(info.mTimeSigNumerator, 7);
   EXPECT_EQ(info.mBarStartBeat, 12.0);
   EXPECT_EQ(plug->mTempo, 97.0);  // GetTime leaves the remembered tempo alone
+}
+
+}  // namespace
+}  // namespace autest
+
+namespace autest {
+namespace {
+
+TEST_F(AUFixture, ViewPropertiesNeedAGuiAndARecentSystem) {
+  plug->AttachGraphics(new IGraphics(plug, 100, 50));
+  ComponentDescription ui{};
+  EXPECT_EQ(host->Get(kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0, &ui), noErr);
+  EXPECT_EQ(ui.componentType, kAudioUnitCarbonViewComponentType);
+  EXPECT_EQ(ui.componentSubType, FourCC("2iko"));
+  EXPECT_EQ(ui.componentManufacturer, FourCC("Vlq1"));
+
+  AudioUnitCocoaViewInfo view{};
+  SetGestaltSystemVersion(0x1049);
+  EXPECT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), kAudioUnitErr_InvalidProperty);
+  SetGestaltSystemVersion(0x1068);
+  EXPECT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), kAudioUnitErr_InvalidProperty)
+      << "the bundle is not known yet";
+  CFBundleRegister(TestPlug::Info().mBundleID.c_str(), "/Library/Audio/Plug-Ins/Components/Test Editor.component");
+  ASSERT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), noErr);
+  CFStringRef path = CFURLCopyFileSystemPath(view.mCocoaAUViewBundleLocation, kCFURLPOSIXPathStyle);
+  EXPECT_EQ(Text(path), "/Library/Audio/Plug-Ins/Components/Test Editor.component");
+  EXPECT_EQ(Text(view.mCocoaAUViewClass[0]), "Test_View");
+  CFRelease(path);
+  CFRelease(view.mCocoaAUViewBundleLocation);
+  CFRelease(view.mCocoaAUViewClass[0]);
+
+  // A host's parameter change reaches the GUI without a crash and is stored clamped.
+  EXPECT_EQ(AudioUnitSetParameter(host->Unit(), TestPlug::kDetune, kAudioUnitScope_Global, 0, 30.0f, 0), noErr);
+  EXPECT_EQ(plug->GetParam(TestPlug::kDetune)->mValue, 12.0);
 }
 
 }  // namespace
