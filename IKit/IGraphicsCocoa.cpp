@@ -94,6 +94,7 @@ static IMouseMod RightMods(const platform::MouseEvent& e) {
 }
 
 void IGraphicsCocoa_vRavazed_au::MouseDown(const platform::MouseEvent& e) {
+  if (platform::Window* w = GetWindow()) w->PrepareMouseDown(this);  // ends an open text entry
   if (!mGraphics) return;
   int x, y;
   GetMouseXY(e, &x, &y);
@@ -103,6 +104,7 @@ void IGraphicsCocoa_vRavazed_au::MouseDown(const platform::MouseEvent& e) {
 }
 
 void IGraphicsCocoa_vRavazed_au::RightMouseDown(const platform::MouseEvent& e) {
+  if (platform::Window* w = GetWindow()) w->PrepareMouseDown(this);
   if (!mGraphics) return;
   int x, y;
   GetMouseXY(e, &x, &y);

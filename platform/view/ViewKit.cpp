@@ -227,8 +227,14 @@ void Window::MakeKeyWindow() {
 
 bool Window::MakeFirstResponder(View* view) {
   if (view && !view->AcceptsFirstResponder()) return false;
+  View* previous = mFirstResponder;
   mFirstResponder = view;
+  if (previous && previous != view) previous->ResignFirstResponder();
   return true;
+}
+
+void Window::PrepareMouseDown(View* view) {
+  if (view && view != mFirstResponder && view->AcceptsFirstResponder()) MakeFirstResponder(view);
 }
 
 void Window::AddChildWindow(Window* child) {

@@ -142,6 +142,8 @@ class View : public Object {
   // Event entries.
   virtual bool AcceptsFirstMouse(const MouseEvent&) { return false; }
   virtual bool AcceptsFirstResponder() { return false; }
+  // The window gave the keyboard focus to another view.
+  virtual void ResignFirstResponder() {}
   virtual void MouseDown(const MouseEvent& e);
   virtual void RightMouseDown(const MouseEvent& e);
   virtual void MouseUp(const MouseEvent& e);
@@ -174,7 +176,11 @@ class Window : public Object {
   virtual bool CanBecomeKeyWindow() { return !mBorderless; }
   void MakeKeyWindow();
   bool IsKeyWindow() const { return mKey; }
+  // The previous first responder is told that it lost the focus.
   bool MakeFirstResponder(View* view);
+  // What the window does with a mouse-down before the view gets it: a view that accepts the focus
+  // becomes the first responder.
+  void PrepareMouseDown(View* view);
   View* FirstResponder() const { return mFirstResponder; }
   void SetAcceptsMouseMovedEvents(bool on) { mAcceptsMouseMoved = on; }
   bool AcceptsMouseMovedEvents() const { return mAcceptsMouseMoved; }

@@ -56,6 +56,8 @@ class TextField : public View {
   void SetDelegate(TextFieldDelegate* d) { mDelegate = d; }
   TextFieldDelegate* Delegate() const { return mDelegate; }
   bool AcceptsFirstResponder() override { return true; }
+  // Losing the focus ends the edit.
+  void ResignFirstResponder() override { EndEditing(); }
 
   // The user types: one character at a time (UTF-8 sequences stay whole); each is appended only
   // when the formatter accepts the resulting text. Returns how many characters were taken.

@@ -3,6 +3,7 @@
 #include "IGraphicsCocoa.h"
 #include "IPopupMenu.h"
 #include "KitBitmap.h"
+#include "CarbonKit.h"
 #include "ViewDialogs.h"
 #include "ViewTestSupport.h"
 
@@ -393,6 +394,51 @@ TEST_F(ViewFixture, CursorHideSavesThePositionAndShowRestoresIt) {
   gui->HideMouseCursor();
   EXPECT_FALSE(gui->mCursorHidden);
   d.SetFailCursorCalls(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewFixture, InAWindowAClickElsewhereEndsTheEntryTakingItsTextBeforeTheClick) {
+  platform::Window* window = new platform::Window(platform::Rect{0, 0, 1124, 567});
+  auto* view = static_cast<IGraphicsCocoa_vRavazed_au*>(gui->OpenWindow(window->ContentView()));
+  EXPECT_EQ(window->FirstResponder(), view) << "the view takes the focus when it is put into a window";
+  EXPECT_TRUE(window->AcceptsMouseMovedEvents());
+  gui->CreateTextEntry(panel, &panel->mText, panel->GetRECT(), "", nullptr);
+  ASSERT_TRUE(view->mTextFieldView);
+  EXPECT_EQ(window->FirstResponder(), view->mTextFieldView);
+  EXPECT_TRUE(window->IsKeyWindow());
+  view->mTextFieldView->TypeText("Bass");
+  view->MouseDown(At(10, 10));
+  EXPECT_EQ(panel->entered, "Bass");
+  EXPECT_FALSE(view->mTextFieldView);
+  ASSERT_EQ(panel->events.size(), 1u);
+  EXPECT_EQ(panel->events[0].what, "down");
+  EXPECT_EQ(window->FirstResponder(), view);
+  gui->CloseWindow();
+  EXPECT_TRUE(window->ContentView()->Subviews().empty());
+  window->Release();
+}
+
+TEST_F(ViewFixture, SubWindowModeCentresAKeyCapableChildOverTheHostWindow) {
+  platform::CarbonWindow* host = new platform::CarbonWindow(1400, 700, true);
+  host->SetPosition(platform::Point{50, 60});
+  gui->AttachSubWindow(host);
+  ASSERT_NE(gui->mHostWindow, nullptr);
+  ASSERT_EQ(gui->mHostWindow->ChildWindows().size(), 1u);
+  platform::Window* child = gui->mHostWindow->ChildWindows()[0];
+  EXPECT_EQ(child->ContentRect().x, 50 + 138);
+  EXPECT_EQ(child->ContentRect().width, 1124);
+  EXPECT_TRUE(child->CanBecomeKeyWindow());
+  EXPECT_TRUE(gui->WindowIsOpen());
+  EXPECT_EQ(static_cast<platform::View*>(gui->GetWindow())->Superview(), child->ContentView());
+  platform::RunLoop::Main().Tick();  // the child is ordered front again
+  EXPECT_TRUE(child->IsVisible());
+  gui->RemoveSubWindow();
+  EXPECT_FALSE(gui->WindowIsOpen());
+  EXPECT_EQ(gui->mHostWindow, nullptr);
+  host->Release();
 }
 
 }  // namespace

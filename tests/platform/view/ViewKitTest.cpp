@@ -151,7 +151,7 @@ TEST(ViewKit, DisplayDrawsTheInvalidAreaTopRowFirstAndParentsOwnSubviews) {
   v->Release();
   EXPECT_FALSE(v->DisplayIfNeeded());
   v->SetNeedsDisplayInRect(Rect{0, 0, 5, 5});
-  EXPECT_TRUE(v->DisplayIfNeeded());
+  EXPECT_EQ(DisplayPass(), 1) << "the system draws what needs display";
   EXPECT_EQ(v->drawn, (Rect{0, 0, 2, 2}));
   EXPECT_EQ(v->GetSurface().At(0, 0), 0xFF0000FFu);
   EXPECT_EQ(v->GetSurface().At(1, 1), 0xFFFFFFFFu);
