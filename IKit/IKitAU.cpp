@@ -141,7 +141,7 @@ OSStatus IKitAU::Dispatch(ComponentParameters* params) {
   switch (params->what) {
     case kComponentCanDoSelect: {
       if (!args(1)) return 0;
-      SInt32 selector = GetComponentArg<SInt32>(params, 0);
+      SInt16 selector = GetComponentArg<SInt16>(params, 0);
       return ((selector >= 1 && selector <= 7) || (selector >= 9 && selector <= 11) ||
               (selector >= 14 && selector <= 17))
                  ? 1
@@ -547,7 +547,7 @@ double IKitAU::GetSamplePos() {
   Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
   mHostCallbacks.transportStateProc(mHostCallbacks.hostUserData, &playing, &changed, &sample, &cycling, &cycleStart,
                                     &cycleEnd);
-  return static_cast<double>(static_cast<int>(sample + 0.5));
+  return static_cast<double>(static_cast<long long>(sample + 0.5));
 }
 
 void IKitAU::GetTimeSig(int* num, int* denom) {

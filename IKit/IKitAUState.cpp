@@ -82,7 +82,7 @@ bool GetDataFromDict(CFDictionaryRef dict, const char* key, ByteChunk* chunk) {
 OSStatus IKitAU::GetState(CFPropertyListRef* out) {
   if (!out) return paramErr;
   ComponentDescription desc{};
-  OSErr err = GetComponentInfo(mComponentInstance, &desc);
+  OSStatus err = GetComponentInfo(mComponentInstance, &desc);
   if (err != noErr) return err;
 
   CFMutableDictionaryRef dict =
@@ -101,7 +101,7 @@ OSStatus IKitAU::GetState(CFPropertyListRef* out) {
 
 OSStatus IKitAU::SetState(CFPropertyListRef plist) {
   ComponentDescription desc{};
-  OSErr err = GetComponentInfo(mComponentInstance, &desc);
+  OSStatus err = GetComponentInfo(mComponentInstance, &desc);
   if (err != noErr) return err;
   if (!plist || CFGetTypeID(plist) != CFDictionaryGetTypeID()) return kAudioUnitErr_InvalidPropertyValue;
   CFDictionaryRef dict = static_cast<CFDictionaryRef>(plist);

@@ -104,12 +104,13 @@ Component RegisterComponentEntry(const ComponentDescription* description, Compon
 void UnregisterComponent(Component component);
 // The next registered component after `after` (null: the first) that matches; zero fields match any.
 Component FindNextComponent(Component after, const ComponentDescription* lookingFor);
-OSErr OpenAComponent(Component component, ComponentInstance* outInstance);
-OSErr CloseComponent(ComponentInstance instance);
+OSStatus OpenAComponent(Component component, ComponentInstance* outInstance);
+OSStatus CloseComponent(ComponentInstance instance);
+// Component manager codes do not fit a 16-bit OSErr, so these answer an OSStatus.
 // Description and name (a caller buffer of nameSize bytes, may be null) of a component or of the
 // component an instance was opened from.
-OSErr GetComponentInfo(Component component, ComponentDescription* description, char* name = nullptr, size_t nameSize = 0);
-OSErr GetComponentInfo(ComponentInstance instance, ComponentDescription* description, char* name = nullptr, size_t nameSize = 0);
+OSStatus GetComponentInfo(Component component, ComponentDescription* description, char* name = nullptr, size_t nameSize = 0);
+OSStatus GetComponentInfo(ComponentInstance instance, ComponentDescription* description, char* name = nullptr, size_t nameSize = 0);
 void* GetComponentInstanceStorage(ComponentInstance instance);
 void SetComponentInstanceStorage(ComponentInstance instance, void* storage);
 Component GetComponentOf(ComponentInstance instance);

@@ -77,31 +77,31 @@ Component FindNextComponent(Component after, const ComponentDescription* looking
   return nullptr;
 }
 
-OSErr OpenAComponent(Component component, ComponentInstance* outInstance) {
-  if (!outInstance) return OSErr(paramErr);
+OSStatus OpenAComponent(Component component, ComponentInstance* outInstance) {
+  if (!outInstance) return paramErr;
   *outInstance = nullptr;
-  if (!component || !component->registered) return OSErr(invalidComponentID);
+  if (!component || !component->registered) return invalidComponentID;
   auto* instance = new ComponentInstanceRecord;
   instance->component = component;
   OSStatus status = CallComponentDispatch(instance, kComponentOpenSelect);
   if (status != noErr) {
     platform::Log("component \"%s\" refused to open (%d)", component->name.c_str(), int(status));
     delete instance;
-    return OSErr(status);
+    return status;
   }
   *outInstance = instance;
   return noErr;
 }
 
-OSErr CloseComponent(ComponentInstance instance) {
-  if (!instance) return OSErr(badComponentInstance);
+OSStatus CloseComponent(ComponentInstance instance) {
+  if (!instance) return badComponentInstance;
   OSStatus status = CallComponentDispatch(instance, kComponentCloseSelect);
   delete instance;
-  return OSErr(status);
+  return status;
 }
 
-OSErr GetComponentInfo(Component component, ComponentDescription* description, char* name, size_t nameSize) {
-  if (!component) return OSErr(invalidComponentID);
+OSStatus GetComponentInfo(Component component, ComponentDescription* description, char* name, size_t nameSize) {
+  if (!component) return invalidComponentID;
   if (description) *description = component->description;
   if (name && nameSize > 0) {
     std::strncpy(name, component->name.c_str(), nameSize - 1);
@@ -110,8 +110,8 @@ OSErr GetComponentInfo(Component component, ComponentDescription* description, c
   return noErr;
 }
 
-OSErr GetComponentInfo(ComponentInstance instance, ComponentDescription* description, char* name, size_t nameSize) {
-  if (!instance) return OSErr(badComponentInstance);
+OSStatus GetComponentInfo(ComponentInstance instance, ComponentDescription* description, char* name, size_t nameSize) {
+  if (!instance) return badComponentInstance;
   return GetComponentInfo(instance->component, description, name, nameSize);
 }
 
@@ -124,7 +124,7 @@ void SetComponentInstanceStorage(ComponentInstance instance, void* storage) {
 Component GetComponentOf(ComponentInstance instance) { return instance ? instance->component : nullptr; }
 
 long CallComponentCanDo(ComponentInstance instance, SInt16 selector) {
-  return CallComponentDispatch(instance, kComponentCanDoSelect, SInt32(selector));
+  return CallComponentDispatch(instance, kComponentCanDoSelect, selector);
 }
 
 long GetComponentVersion(ComponentInstance instance) { return CallComponentDispatch(instance, kComponentVersionSelect); }

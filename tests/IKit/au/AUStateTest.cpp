@@ -183,3 +183,20 @@ TEST(CFAUPreset, RecordsCountReferencesAndDescribeThemselves) {
 
 }  // namespace
 }  // namespace autest
+
+namespace autest {
+namespace {
+
+TEST(AUStateUnopened, APlugInNotOpenedAsAComponentHasNoStateToGive) {
+  TestPlug plug;  // made directly, not through the component manager
+  CFPropertyListRef state = nullptr;
+  EXPECT_EQ(plug.GetState(&state), badComponentInstance);
+  EXPECT_EQ(state, nullptr);
+  CFMutableDictionaryRef d =
+      CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  EXPECT_EQ(plug.SetState(d), badComponentInstance);
+  CFRelease(d);
+}
+
+}  // namespace
+}  // namespace autest
