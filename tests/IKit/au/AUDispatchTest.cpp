@@ -18,6 +18,10 @@ TEST_F(AUFixture, AnswersCanDoForItsSelectorsAndRefusesUnknownOnes) {
 
   for (SInt16 unknown : {SInt16(0), SInt16(8), SInt16(12), SInt16(13), SInt16(0x107), SInt16(0x301)})
     EXPECT_EQ(CallComponentDispatch(host->Unit(), unknown), badComponentSelector) << unknown;
+  // A call record with fewer arguments than its selector takes is refused, not read past.
+  EXPECT_EQ(CallComponentDispatch(host->Unit(), kAudioUnitGetPropertySelect, UInt32(0)), paramErr);
+  EXPECT_EQ(CallComponentDispatch(host->Unit(), kMusicDeviceMIDIEventSelect, UInt32(0x90)), paramErr);
+  EXPECT_TRUE(plug->mMidi.empty());
   EXPECT_EQ(MusicDevicePrepareInstrument(host->Unit(), 0), noErr);
   EXPECT_EQ(MusicDeviceReleaseInstrument(host->Unit(), 0), noErr);
   EXPECT_EQ(MusicDeviceStopNote(host->Unit(), 0, 60, 0), noErr);
