@@ -15,13 +15,14 @@ using jacktest::VirtualDevice;
 class JackMidiLoopback : public jacktest::JackTest {};
 
 TEST_F(JackMidiLoopback, DumpsAndProgramChangeReachTheDeviceWhole) {
-  VirtualDevice device;
+  VirtualDevice& device = Device();
   platform::SetMidiBackend(nullptr);  // the default backend, following RAVAZED_MIDI_API=jack
   auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
   const int port = FindPort(*out, device.InPortName());
   ASSERT_GE(port, 0) << "device port not listed";
   out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
   ASSERT_TRUE(out->IsPortOpen());
+  ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { out->SendMessage(m); }, device.Received()));
 
   const Message classic = Dump(267, 1), ti = Dump(524, 2), program = {0xC0, 0x05};
   out->SendMessage(classic);
@@ -31,42 +32,32 @@ TEST_F(JackMidiLoopback, DumpsAndProgramChangeReachTheDeviceWhole) {
 }
 
 TEST_F(JackMidiLoopback, InputReceivesDumpsWholeWithClockAndSensingFiltered) {
-  VirtualDevice device;
+  VirtualDevice& device = Device();
+  jacktest::Inbox inbox;  // outlives the input object, whose callback runs on JACK's thread
   auto in = platform::GetMidiBackend().CreateIn("RtMidi Input Client", 100);
-  struct Inbox {
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::vector<Message> messages;
-    static void Callback(double, std::vector<unsigned char>* m, void* user) {
-      auto* self = static_cast<Inbox*>(user);
-      std::lock_guard<std::mutex> l(self->lock);
-      self->messages.push_back(*m);
-      self->arrived.notify_all();
-    }
-  } inbox;
-  in->SetCallback(&Inbox::Callback, &inbox);
+  in->SetCallback(&jacktest::Inbox::Callback, &inbox);
   in->IgnoreTypes(false, true, true);
   const int port = FindPort(*in, device.OutPortName());
   ASSERT_GE(port, 0) << "device port not listed";
   in->OpenPort(static_cast<unsigned>(port), "RtMidi Input");
+  ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { device.Send(m); }, inbox));
 
   const Message classic = Dump(267, 3), ti = Dump(524, 4), program = {0xC0, 0x05};
   for (const Message& m : {Message{0xF8}, classic, Message{0xF8}, Message{0xFE}, ti, Message{0xF8}, program}) {
     device.Send(m);
   }
-  std::unique_lock<std::mutex> lock(inbox.lock);
-  inbox.arrived.wait_for(lock, std::chrono::seconds(2), [&] { return inbox.messages.size() >= 3; });
-  EXPECT_EQ(inbox.messages, (std::vector<Message>{classic, ti, program}));
+  EXPECT_EQ(inbox.WaitFor(3), (std::vector<Message>{classic, ti, program}));
 }
 
 // RtMidi's JACK output keeps one buffer with a single writer in mind; the port's send lock lets
 // the main, render, input and worker threads send dumps at the same time.
 TEST_F(JackMidiLoopback, DumpsFromSeveralThreadsArriveWhole) {
-  VirtualDevice device;
+  VirtualDevice& device = Device();
   auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
   const int port = FindPort(*out, device.InPortName());
   ASSERT_GE(port, 0);
   out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
+  ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { out->SendMessage(m); }, device.Received()));
 
   // Together well below the 16 KB the library buffers between two JACK cycles.
   constexpr int kThreads = 8, kPerThread = 3;
@@ -93,12 +84,13 @@ TEST_F(JackMidiLoopback, DumpsFromSeveralThreadsArriveWhole) {
 }
 
 TEST_F(JackMidiLoopback, NothingSentWhileClosedArrivesLater) {
-  VirtualDevice device;
+  VirtualDevice& device = Device();
   auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
   out->SendMessage(Dump(267, 9));  // no port open: must not wait in the library's buffer
   const int port = FindPort(*out, device.InPortName());
   ASSERT_GE(port, 0);
   out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
+  ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { out->SendMessage(m); }, device.Received()));
   out->SendMessage({0xFA});
   EXPECT_EQ(device.WaitFor(1), (std::vector<Message>{{0xFA}}));
   EXPECT_EQ(device.WaitFor(2, 100).size(), 1u);

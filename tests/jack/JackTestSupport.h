@@ -4,6 +4,8 @@
 // server and sets RAVAZED_REQUIRE_JACK=1, so there the tests fail instead of skipping without one.
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,14 +48,17 @@ inline bool JackRequired() {
   return v && std::string(v) == "1";
 }
 
-// Empty when a JACK server answers, else why not.
+// Empty when a JACK server answers, else why not. Asked once per process.
 inline std::string JackUnavailableReason() {
-  try {
-    platform::RtMidiBackend(platform::MidiApi::Jack).CreateOut("Ravazed JACK probe");
-    return "";
-  } catch (const platform::MidiPortError& e) {
-    return e.what();
-  }
+  static const std::string reason = [] {
+    try {
+      platform::RtMidiBackend(platform::MidiApi::Jack).CreateOut("Ravazed JACK probe");
+      return std::string();
+    } catch (const platform::MidiPortError& e) {
+      return std::string(e.what());
+    }
+  }();
+  return reason;
 }
 
 // A name no other test process uses, for the virtual device's JACK client.
@@ -62,18 +67,61 @@ inline std::string UniqueClientName(const char* base) {
   return std::string(base) + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
-// Base for the fixtures: every port object on JACK, skip or fail without a server.
-class JackTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string why = JackUnavailableReason();
-    if (!why.empty()) {
-      if (JackRequired()) FAIL() << "RAVAZED_REQUIRE_JACK=1 but no JACK server answers: " << why;
-      GTEST_SKIP() << "no JACK server: " << why;
+// Sent until it arrives when a connection was just made: JACK applies a new connection some cycles
+// after it was asked for (later under load), and what is sent before is lost. A non-commercial SysEx
+// that neither the device nor the plug-in sends; the inboxes keep it out of their lists.
+inline const Message& ConnectionProbe() {
+  static const Message probe = {0xF0, 0x7D, 0x01, 0xF7};
+  return probe;
+}
+
+// What one receiver got, in order, without the connection probes.
+class Inbox {
+ public:
+  void Add(const Message& m) {
+    std::lock_guard<std::mutex> lock(mLock);
+    if (m == ConnectionProbe()) {
+      mProbeSeen = true;
+    } else {
+      mMessages.push_back(m);
     }
+    mArrived.notify_all();
   }
-  ScopedEnv mApi{"RAVAZED_MIDI_API", "jack"};
+  // Waits (real time, at most timeoutMs) until count messages have arrived; returns them all.
+  std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) {
+    std::unique_lock<std::mutex> lock(mLock);
+    mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mMessages.size() >= count; });
+    return mMessages;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mLock);
+    mMessages.clear();
+    mProbeSeen = false;
+  }
+  bool WaitForProbe(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mLock);
+    return mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mProbeSeen; });
+  }
+  static void Callback(double, std::vector<unsigned char>* message, void* user) {
+    static_cast<Inbox*>(user)->Add(*message);
+  }
+
+ private:
+  std::mutex mLock;
+  std::condition_variable mArrived;
+  std::vector<Message> mMessages;
+  bool mProbeSeen = false;
 };
+
+// Sends the probe every 20 ms until the receiving inbox has it; false when it never came (2 s).
+template <typename Send>
+bool WaitForConnection(Send send, Inbox& receiver) {
+  for (int i = 0; i < 100; ++i) {
+    send(ConnectionProbe());
+    if (receiver.WaitForProbe(20)) return true;
+  }
+  return false;
+}
 
 // The synthesizer, played by two virtual JACK ports: "Device In" receives what the plug-in sends,
 // "Device Out" sends to the plug-in. Everything arriving is kept, clock and sensing included.
@@ -84,7 +132,7 @@ class VirtualDevice {
         mIn(RtMidi::UNIX_JACK, mClient + " in"),
         mOut(RtMidi::UNIX_JACK, mClient + " out") {
     mIn.ignoreTypes(false, false, false);
-    mIn.setCallback(&VirtualDevice::Callback, this);
+    mIn.setCallback(&Inbox::Callback, &mInbox);
     mIn.openVirtualPort("Device In");
     mOut.openVirtualPort("Device Out");
   }
@@ -94,28 +142,49 @@ class VirtualDevice {
   std::string OutPortName() const { return mClient + " out:Device Out"; }
 
   void Send(const Message& m) { mOut.sendMessage(&m); }
-
-  // Waits (real time, at most timeoutMs) until count messages have arrived; returns them all.
-  std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) {
-    std::unique_lock<std::mutex> lock(mLock);
-    mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mReceived.size() >= count; });
-    return mReceived;
-  }
+  Inbox& Received() { return mInbox; }
+  std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) { return mInbox.WaitFor(count, timeoutMs); }
 
  private:
-  static void Callback(double, std::vector<unsigned char>* message, void* user) {
-    auto* self = static_cast<VirtualDevice*>(user);
-    std::lock_guard<std::mutex> lock(self->mLock);
-    self->mReceived.push_back(*message);
-    self->mArrived.notify_all();
-  }
-
   std::string mClient;
+  Inbox mInbox;
   RtMidiIn mIn;
   RtMidiOut mOut;
-  std::mutex mLock;
-  std::condition_variable mArrived;
-  std::vector<Message> mReceived;
+};
+
+// The device of this test process, made on first use and never destroyed: unregistering a JACK port
+// of an active client races with the client's own thread in the JACK library under load, so the
+// device is not closed between tests (its clients go with the process).
+inline VirtualDevice& SharedDevice() {
+  static VirtualDevice* device = new VirtualDevice;
+  return *device;
+}
+
+// Base for the fixtures: every port object on JACK, skip or fail without a server. The JACK tests of
+// all test processes take turns (a file lock per server): JACK numbers the ports of all clients in
+// one list, and the library opens a port by number, so clients coming and going in parallel tests
+// would move the numbers between listing a port and opening it.
+class JackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string lockPath = "/tmp/ravazed-jack-tests-" + std::string(server ? server : "default") + ".lock";
+    mLockFd = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (mLockFd >= 0) flock(mLockFd, LOCK_EX);
+    const std::string why = JackUnavailableReason();
+    if (!why.empty()) {
+      if (JackRequired()) FAIL() << "RAVAZED_REQUIRE_JACK=1 but no JACK server answers: " << why;
+      GTEST_SKIP() << "no JACK server: " << why;
+    }
+    SharedDevice().Received().Clear();
+  }
+  VirtualDevice& Device() { return SharedDevice(); }
+  void TearDown() override {
+    if (mLockFd >= 0) close(mLockFd);  // also releases the lock
+    mLockFd = -1;
+  }
+  ScopedEnv mApi{"RAVAZED_MIDI_API", "jack"};
+  int mLockFd = -1;
 };
 
 // A Zizadi Virus dump of the given size: F0 00 20 33 01 <device id> ... F7, data bytes below 80.
