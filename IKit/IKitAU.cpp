@@ -136,7 +136,6 @@ OSStatus IKitAU::Dispatch(ComponentParameters* params) {
   const int n = ComponentArgCount(params);
   // Each selector's argument count, the instance included; a short record is refused.
   auto args = [&](int needed) { return n >= needed; };
-  auto arg = [&](int indexFromLast) { return params->params[indexFromLast]; };
 
   switch (params->what) {
     case kComponentCanDoSelect: {
@@ -308,7 +307,6 @@ OSStatus IKitAU::Dispatch(ComponentParameters* params) {
       return noErr;
     }
     default:
-      (void)arg;
       return badComponentSelector;
   }
 }
