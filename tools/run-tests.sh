@@ -8,17 +8,47 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
+# A JACK server of our own, under a name no other run uses, so that runs side by side never share or
+# stop each other's server. The JACK tests must not skip here.
+export JACK_DEFAULT_SERVER="ravazed-test-$$"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+export RAVAZED_REQUIRE_JACK=1
 jack_pid=""
-if command -v jackd >/dev/null 2>&1 && ! pgrep -x jackd >/dev/null 2>&1; then
-  export JACK_NO_AUDIO_RESERVATION=1
-  jackd -r -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
+cleanup() {
+  if [ -n "$jack_pid" ] && kill -0 "$jack_pid" 2>/dev/null; then
+    kill "$jack_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      kill -0 "$jack_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$jack_pid" 2>/dev/null || true
+    wait "$jack_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if command -v jackd >/dev/null 2>&1; then
+  jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
   jack_pid=$!
+  ready=""
   for _ in $(seq 1 50); do
-    jack_lsp >/dev/null 2>&1 && break
+    if jack_lsp >/dev/null 2>&1; then ready=1; break; fi
+    kill -0 "$jack_pid" 2>/dev/null || break
     sleep 0.1
   done
+  if [ -z "$ready" ]; then
+    echo "run-tests: the JACK server did not start; the JACK tests will fail. Its log:" >&2
+    cat "$build/jackd.log" >&2 || true
+  fi
+else
+  echo "run-tests: jackd is not installed; the JACK tests will fail" >&2
 fi
-cleanup() { [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null || true; }
-trap cleanup EXIT
 
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+# The tests on the JACK server (test suites named Jack...) run after the others, on a quiet machine:
+# a JACK server on the dummy driver misses its cycles when every core is busy.
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 -E '^Jack' || status=$?
+ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error -R '^Jack' || status=$?
+exit "$status"
