@@ -18,11 +18,23 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
-std::string ResourceFolder() {
-  const char* env = std::getenv("RAVAZED_RESOURCES");
-  std::string folder = (env && *env) ? env : RAVAZED_DEFAULT_RESOURCES;
+static std::string Trimmed(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+std::string ResourceFolder() {
+  const char* env = std::getenv("RAVAZED_RESOURCES");
+  if (env && *env) return Trimmed(env);
+  std::error_code ec;
+  if (fs::is_directory(RAVAZED_DEFAULT_RESOURCES, ec)) return Trimmed(RAVAZED_DEFAULT_RESOURCES);
+  // An installed program without its source tree: resources/ beside it or in its share folder.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path candidate : {exe.parent_path() / "resources", exe.parent_path().parent_path() / "share" / "ravazed-editor" / "resources"})
+      if (fs::is_directory(candidate, ec)) return candidate.string();
+  }
+  return Trimmed(RAVAZED_DEFAULT_RESOURCES);
 }
 
 std::unique_ptr<Bundle> Bundle::WithIdentifier(const std::string& identifier) {

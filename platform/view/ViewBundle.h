@@ -3,7 +3,8 @@
 // resource lookup by file name and type, whole-file loading, and the workspace's URL opening.
 //
 // The resource folder is RAVAZED_RESOURCES when that is set, else the project's resources/ folder
-// (fixed when the program is built).
+// (fixed when the program is built), else, for an installed program, resources/ beside the program
+// or share/ravazed-editor/resources above it.
 #include <cstddef>
 #include <memory>
 #include <string>
