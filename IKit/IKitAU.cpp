@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "IGraphics.h"
@@ -100,12 +101,12 @@ OSStatus IKitAU::IKitAUEntry(ComponentParameters* params, void* instanceStorage,
         return badComponentSelector;
       }
       ComponentInstance instance = GetComponentArg<ComponentInstance>(params, 0);
-      IKitAU* plug = makePlug();
+      std::unique_ptr<IKitAU> plug(makePlug());  // freed when opening fails part-way
       if (!plug) return memFullErr;
       plug->HostSpecificInit();
       plug->PruneUninitializedPresets();
       plug->mComponentInstance = instance;
-      SetComponentInstanceStorage(instance, plug);
+      SetComponentInstanceStorage(instance, plug.release());
       return noErr;
     }
     IKitAU* plug = PlugOf(instanceStorage);
