@@ -282,6 +282,20 @@ TEST(CarbonViewEntry, CreatesThePaneOfAPlugInWithAGUIAndRefusesOtherwise) {
       EXPECT_EQ(control, nullptr);
     }
     EXPECT_EQ(CallComponentDispatch(view, kAudioUnitInitializeSelect), badComponentSelector);
+
+    // The view factory of embedding hosts answers the same way: a view only for a GUI.
+    platform::ViewFactory* factory = platform::MakeViewFactory("Ravazed_View");
+    ASSERT_NE(factory, nullptr);
+    platform::View* cocoa = factory->UiViewForAudioUnit(unit, platform::Size{10, 10});
+    EXPECT_EQ(static_cast<Ravazed_View*>(factory)->mPlug, plug);
+    if (withGUI) {
+      ASSERT_NE(cocoa, nullptr);
+      EXPECT_EQ(cocoa->Frame().width, 300) << "the GUI's size, not the preferred one";
+      EXPECT_STREQ(static_cast<IGraphicsMac*>(plug->GetGUI())->GetGUIAPIName(), "Cocoa gui") << "it replaced the pane";
+    } else {
+      EXPECT_EQ(cocoa, nullptr);
+    }
+    factory->Release();
     EXPECT_EQ(CloseComponent(view), noErr);
     if (withGUI) EXPECT_FALSE(plug->GetGUI()->WindowIsOpen());
     EXPECT_EQ(CloseComponent(unit), noErr);
