@@ -1,5 +1,6 @@
 #include "RtMidiInPort.h"
 
+#include "PlatformLog.h"
 #include "RtMidiErrorScope.h"
 
 namespace platform {
@@ -33,6 +34,11 @@ void RtMidiInPort::OpenPort(unsigned portNumber, const std::string& portName) {
   std::lock_guard<std::mutex> lock(mLock);
   if (portNumber >= GetPortCount()) {
     throw MidiPortError("MIDI input: there is no port number " + std::to_string(portNumber));
+  }
+  if (mIn->isPortOpen()) {
+    // ALSA keeps the open connection, JACK would add a second one: keep the first everywhere.
+    Log("MIDI input: a port is already open; close it first");
+    return;
   }
   RtMidiCall("MIDI input: open port", [&] { mIn->openPort(portNumber, portName); });
   if (!mIn->isPortOpen()) throw MidiPortError("MIDI input: port " + std::to_string(portNumber) + " did not open");

@@ -1,5 +1,6 @@
 #include "RtMidiOutPort.h"
 
+#include "PlatformLog.h"
 #include "RtMidiErrorScope.h"
 
 namespace platform {
@@ -33,6 +34,11 @@ void RtMidiOutPort::OpenPort(unsigned portNumber, const std::string& portName) {
   std::lock_guard<std::mutex> lock(SendLock());
   if (portNumber >= GetPortCount()) {
     throw MidiPortError("MIDI output: there is no port number " + std::to_string(portNumber));
+  }
+  if (mOut->isPortOpen()) {
+    // ALSA keeps the open connection, JACK would add a second one: keep the first everywhere.
+    Log("MIDI output: a port is already open; close it first");
+    return;
   }
   RtMidiCall("MIDI output: open port", [&] { mOut->openPort(portNumber, portName); });
   if (!mOut->isPortOpen()) throw MidiPortError("MIDI output: port " + std::to_string(portNumber) + " did not open");

@@ -96,4 +96,23 @@ TEST_F(JackMidiLoopback, NothingSentWhileClosedArrivesLater) {
   EXPECT_EQ(device.WaitFor(2, 100).size(), 1u);
 }
 
+// Opening while a port is open keeps the first connection only: RtMidi's JACK output would connect
+// its port to the second destination as well, and every message would reach two devices.
+TEST_F(JackMidiLoopback, SecondOpenWhileOpenKeepsTheFirstConnectionOnly) {
+  VirtualDevice& device = Device();
+  auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
+  const int port = FindPort(*out, device.InPortName());
+  const int spare = FindPort(*out, device.SparePortName());
+  ASSERT_GE(port, 0);
+  ASSERT_GE(spare, 0);
+  out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
+  ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { out->SendMessage(m); }, device.Received()));
+  out->OpenPort(static_cast<unsigned>(spare), "RtMidi Output");
+  for (int i = 0; i < 10; ++i) out->SendMessage(jacktest::ConnectionProbe());  // would open the way, if any
+  out->SendMessage({0xC0, 0x07});
+  EXPECT_EQ(device.WaitFor(1), (std::vector<Message>{{0xC0, 0x07}}));
+  EXPECT_TRUE(device.SpareReceived().WaitFor(1, 100).empty());
+  EXPECT_FALSE(device.SpareReceived().WaitForProbe(0));
+}
+
 }  // namespace

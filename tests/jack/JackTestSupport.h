@@ -130,25 +130,34 @@ class VirtualDevice {
   VirtualDevice()
       : mClient(UniqueClientName("VirusLoop")),
         mIn(RtMidi::UNIX_JACK, mClient + " in"),
+        mSpareIn(RtMidi::UNIX_JACK, mClient + " spare"),
         mOut(RtMidi::UNIX_JACK, mClient + " out") {
     mIn.ignoreTypes(false, false, false);
     mIn.setCallback(&Inbox::Callback, &mInbox);
     mIn.openVirtualPort("Device In");
+    mSpareIn.ignoreTypes(false, false, false);
+    mSpareIn.setCallback(&Inbox::Callback, &mSpareInbox);
+    mSpareIn.openVirtualPort("Spare In");
     mOut.openVirtualPort("Device Out");
   }
 
   // The full JACK names, as the plug-in's port lists show them.
   std::string InPortName() const { return mClient + " in:Device In"; }
   std::string OutPortName() const { return mClient + " out:Device Out"; }
+  // A second destination, e.g. another synthesizer on the system.
+  std::string SparePortName() const { return mClient + " spare:Spare In"; }
 
   void Send(const Message& m) { mOut.sendMessage(&m); }
   Inbox& Received() { return mInbox; }
+  Inbox& SpareReceived() { return mSpareInbox; }
   std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) { return mInbox.WaitFor(count, timeoutMs); }
 
  private:
   std::string mClient;
   Inbox mInbox;
+  Inbox mSpareInbox;
   RtMidiIn mIn;
+  RtMidiIn mSpareIn;
   RtMidiOut mOut;
 };
 
@@ -177,6 +186,7 @@ class JackTest : public ::testing::Test {
       GTEST_SKIP() << "no JACK server: " << why;
     }
     SharedDevice().Received().Clear();
+    SharedDevice().SpareReceived().Clear();
   }
   VirtualDevice& Device() { return SharedDevice(); }
   void TearDown() override {
