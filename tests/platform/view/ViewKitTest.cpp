@@ -32,9 +32,11 @@ TEST(ViewMenu, ScriptedPickReachesTheTargetAndCancelOrDisabledGiveNone) {
   MenuItem* s0 = new MenuItem("s0", &rcv);
   MenuItem* s1 = new MenuItem("s1", &rcv);
   s1->SetEnabled(false);
+  MenuItem* sep = MenuItem::Separator();
   top->AddItem(a);
-  top->AddItem(MenuItem::Separator());
+  top->AddItem(sep);
   top->AddItem(s);
+  sep->Release();
   sub->AddItem(s0);
   sub->AddItem(s1);
   for (MenuItem* i : {a, s, s0, s1}) i->Release();
@@ -127,10 +129,13 @@ TEST(ViewTimer, TicksFireValidTimersOnlyAndInvalidateReleases) {
   t->Release();
 
   int once = 0;
-  Timer::Schedule(0, false, [&](Timer*) { ++once; });
+  Timer* oneShot = Timer::Schedule(0, false, [&](Timer*) { ++once; });
   RunLoop::Main().Tick();
   RunLoop::Main().Tick();
   EXPECT_EQ(once, 1);
+  EXPECT_FALSE(oneShot->IsValid());
+  EXPECT_EQ(oneShot->RetainCount(), 1) << "the run loop let go of it";
+  oneShot->Release();
 }
 
 struct PaintView : View {
