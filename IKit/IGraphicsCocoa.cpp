@@ -174,8 +174,9 @@ static long SingleCharacter(const std::string& s) {
 }
 
 void IGraphicsCocoa_vRavazed_au::KeyDown(const platform::KeyEvent& e) {
+  if (!mGraphics) return;
   long ch = SingleCharacter(e.characters);
-  int code = (mGraphics && ch >= 0) ? IGraphicsMac::GUIKeyCode(e.keyCode, static_cast<unsigned>(ch)) : -1;
+  int code = ch >= 0 ? IGraphicsMac::GUIKeyCode(e.keyCode, static_cast<unsigned>(ch)) : -1;
   if (code < 0 || !mGraphics->OnKeyDown(mPrevX, mPrevY, code)) View::KeyDown(e);
 }
 
