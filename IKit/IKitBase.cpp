@@ -613,6 +613,8 @@ std::vector<std::string>& IKitBase::getExternalMIDIOutNames() {
     } catch (const std::exception& e) {
       mMidiOut.reset();
       platform::Log("MIDI output ports could not be listed: %s", e.what());
+      // The list stays as far as it was built, led by "Reset MIDI Device", and is not built again.
+      if (mMidiOutPortNames.empty()) mMidiOutPortNames.push_back(kResetMidiDeviceName);
     }
   }
   return mMidiOutPortNames;
@@ -632,6 +634,8 @@ std::vector<std::string>& IKitBase::getExternalMIDIInNames() {
     } catch (const std::exception& e) {
       mMidiIn.reset();
       platform::Log("MIDI input ports could not be listed: %s", e.what());
+      // The list stays as far as it was built, led by "Reset MIDI Device", and is not built again.
+      if (mMidiInPortNames.empty()) mMidiInPortNames.push_back(kResetMidiDeviceName);
     }
   }
   return mMidiInPortNames;

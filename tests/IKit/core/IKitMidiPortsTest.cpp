@@ -221,13 +221,14 @@ TEST_F(MidiPortsTest, LibraryFailuresAreContained) {
   backend.SetFailures({});
 }
 
-TEST_F(MidiPortsTest, NoMidiSystemLeavesEmptyListsAndInertPorts) {
+TEST_F(MidiPortsTest, NoMidiSystemLeavesOnlyTheResetEntryAndInertPorts) {
   platform::InProcessMidiBackend::Failures f;
   f.create = true;
   backend.SetFailures(f);
   backend.AddOutputPort("A");
-  EXPECT_TRUE(plug->getExternalMIDIOutNames().empty());
-  EXPECT_TRUE(plug->getExternalMIDIInNames().empty());
+  const std::vector<std::string> onlyReset = {"Reset MIDI Device"};
+  EXPECT_EQ(plug->getExternalMIDIOutNames(), onlyReset);
+  EXPECT_EQ(plug->getExternalMIDIInNames(), onlyReset);
   EXPECT_EQ(plug->mMidiOut, nullptr);
   EXPECT_EQ(plug->mMidiIn, nullptr);
   EXPECT_FALSE(log.empty());
@@ -243,9 +244,12 @@ TEST_F(MidiPortsTest, NoMidiSystemLeavesEmptyListsAndInertPorts) {
   f = {};
   f.enumerate = true;
   backend.SetFailures(f);
-  EXPECT_TRUE(other.getExternalMIDIOutNames().empty());
+  EXPECT_EQ(other.getExternalMIDIOutNames(), onlyReset);
   EXPECT_EQ(other.mMidiOut, nullptr);
+  // ... and is not built again once the system answers.
   backend.SetFailures({});
+  EXPECT_EQ(other.getExternalMIDIOutNames(), onlyReset);
+  EXPECT_EQ(other.mMidiOut, nullptr);
 }
 
 }  // namespace
