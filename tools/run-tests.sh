@@ -49,6 +49,13 @@ fi
 # The tests on the JACK server (test suites named Jack...) run after the others, on a quiet machine:
 # a JACK server on the dummy driver misses its cycles when every core is busy.
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 -E '^Jack' || status=$?
-ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error -R '^Jack' || status=$?
+log="$build/ctest-summary.log"
+: >"$log"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 -E '^Jack' | tee -a "$log" || status=$?
+ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error -R '^Jack' | tee -a "$log" || status=$?
+
+# One closing line for both runs.
+read -r total failed < <(awk '/tests failed out of/ { f += $4; t += $NF } END { print t + 0, f + 0 }' "$log")
+echo
+echo "$((total - failed)) passed, $failed failed"
 exit "$status"
