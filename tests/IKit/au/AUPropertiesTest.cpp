@@ -391,8 +391,14 @@ TEST_F(AUFixture, ViewPropertiesNeedAGuiAndARecentSystem) {
   SetGestaltSystemVersion(0x1049);
   EXPECT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), kAudioUnitErr_InvalidProperty);
   SetGestaltSystemVersion(0x1068);
-  EXPECT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), kAudioUnitErr_InvalidProperty)
-      << "the bundle is not known yet";
+  // The bundle registry lives as long as the process: only a first registration can be seen missing.
+  CFStringRef bundleID = CFStringCreateWithCString(kCFAllocatorDefault, TestPlug::Info().mBundleID.c_str(),
+                                                   kCFStringEncodingUTF8);
+  if (!CFBundleGetBundleWithIdentifier(bundleID)) {
+    EXPECT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), kAudioUnitErr_InvalidProperty)
+        << "the bundle is not known yet";
+  }
+  CFRelease(bundleID);
   CFBundleRegister(TestPlug::Info().mBundleID.c_str(), "/Library/Audio/Plug-Ins/Components/Test Editor.component");
   ASSERT_EQ(host->Get(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), noErr);
   CFStringRef path = CFURLCopyFileSystemPath(view.mCocoaAUViewBundleLocation, kCFURLPOSIXPathStyle);
