@@ -276,7 +276,7 @@ CFStringRef CFStringMakeConstant(const char* text) {
 }
 
 // Formats one printf conversion taken from the argument list; returns false for one it does not know.
-static bool FormatOne(const std::string& spec, char conversion, const std::string& length, va_list* args,
+static bool FormatOne(const std::string& directive, char conversion, const std::string& length, va_list* args,
                       std::string* out) {
   char buffer[512];
   int n = -1;
@@ -289,11 +289,11 @@ static bool FormatOne(const std::string& spec, char conversion, const std::strin
     case 'o':
     case 'c':
       if (length == "ll" || length == "j")
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(*args, long long));
+        n = std::snprintf(buffer, sizeof buffer, directive.c_str(), va_arg(*args, long long));
       else if (length == "l" || length == "z" || length == "t")
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(*args, long));
+        n = std::snprintf(buffer, sizeof buffer, directive.c_str(), va_arg(*args, long));
       else
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(*args, int));
+        n = std::snprintf(buffer, sizeof buffer, directive.c_str(), va_arg(*args, int));
       break;
     case 'f':
     case 'F':
@@ -301,13 +301,13 @@ static bool FormatOne(const std::string& spec, char conversion, const std::strin
     case 'G':
     case 'e':
     case 'E':
-      n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(*args, double));
+      n = std::snprintf(buffer, sizeof buffer, directive.c_str(), va_arg(*args, double));
       break;
     case 's':
-      n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(*args, const char*));
+      n = std::snprintf(buffer, sizeof buffer, directive.c_str(), va_arg(*args, const char*));
       break;
     case 'p':
-      n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(*args, void*));
+      n = std::snprintf(buffer, sizeof buffer, directive.c_str(), va_arg(*args, void*));
       break;
     default:
       return false;
@@ -342,8 +342,8 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef, CFDictionaryRef, CFStringRe
       out += Describe(va_arg(args, CFTypeRef));
       continue;
     }
-    std::string spec = f.substr(start, i + 1 - start);
-    if (!FormatOne(spec, conversion, length, &args, &out)) break;  // unknown conversion: stop safely
+    std::string directive = f.substr(start, i + 1 - start);
+    if (!FormatOne(directive, conversion, length, &args, &out)) break;  // unknown conversion: stop safely
   }
   va_end(args);
   return MakeString(out);
