@@ -54,6 +54,14 @@ IMouseMod Mods(const CarbonEvent& e) {
                    (e.modifiers & platform::kCarbonControlKey) != 0, (e.modifiers & platform::kCarbonOptionKey) != 0);
 }
 
+// Characters, not bytes, of a UTF-8 text.
+int CharacterCount(const std::string& text) {
+  int n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 bool Inside(const platform::Rect& r, const platform::Point& p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
@@ -242,7 +250,7 @@ int32_t IGraphicsCarbon::TextEntryHandler(CarbonEvent& e) {
       if (!ok) return kCarbonNoErr;  // swallowed
     }
   }
-  if (mEdControl && static_cast<int>(mTextEntryView->Text().size()) >= mEdControl->mTextEntryLength) return kCarbonNoErr;
+  if (mEdControl && CharacterCount(mTextEntryView->Text()) >= mEdControl->mTextEntryLength) return kCarbonNoErr;
   return kEventNotHandledErr;
 }
 

@@ -186,6 +186,18 @@ TEST_F(CarbonFixture, TypedTextIsCutAt63BytesWithoutSplittingACharacter) {
   EXPECT_EQ(panel->entered, std::string(62, 'a'));
 }
 
+TEST_F(CarbonFixture, TextEntryLengthCountsCharactersNotBytes) {
+  OpenCarbon();
+  panel->mTextEntryLength = 3;
+  gui->CreateTextEntry(panel, &panel->mText, panel->GetRECT(), "", nullptr);
+  platform::CarbonEditText* edit = gui->GetCarbon()->GetTextEntry();
+  edit->TypeText("x");  // ends the initial selection
+  edit->SetText("\xC3\xA9" "a");  // two characters in three bytes
+  edit->TypeText("bc");
+  EXPECT_EQ(edit->Text(), "\xC3\xA9" "ab");
+  gui->ForceEndUserEdit();
+}
+
 TEST_F(CarbonFixture, NonCompositedWindowHasNoTextEntryAndRedrawsWholeOnUpdate) {
   OpenCarbon(false);
   EXPECT_STREQ(gui->GetGUIAPIName(), "Carbon Non-Composited gui");
