@@ -18,30 +18,13 @@
 
 #include "MidiPorts.h"
 #include "RtMidiBackend.h"
+#include "ScopedEnv.h"
 
 namespace jacktest {
 
 using Message = std::vector<unsigned char>;
 
-// Sets an environment variable for the life of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (mOld) {
-      setenv(mName.c_str(), mOld->c_str(), 1);
-    } else {
-      unsetenv(mName.c_str());
-    }
-  }
-
- private:
-  std::string mName;
-  std::optional<std::string> mOld;
-};
+using testsupport::ScopedEnv;
 
 inline bool JackRequired() {
   const char* v = std::getenv("RAVAZED_REQUIRE_JACK");

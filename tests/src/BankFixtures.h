@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
@@ -125,26 +127,15 @@ inline Bytes readFile(const std::string& path) {
 // removed with everything in it at the end.
 class TempDataFolder {
  public:
-  TempDataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravazed-lib-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    mPath = ::mkdtemp(buffer.data());
-    std::filesystem::create_directories(patches());
-  }
-  ~TempDataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
-  }
-  TempDataFolder(const TempDataFolder&) = delete;
-  TempDataFolder& operator=(const TempDataFolder&) = delete;
+  TempDataFolder() { std::filesystem::create_directories(patches()); }
 
   std::string path() const { return mPath + "/"; }        // with the final "/"
   std::string patches() const { return mPath + "/Patches"; }  // without it
   std::string converted() const { return mPath + "/Converted Banks"; }
 
  private:
-  std::string mPath;
+  testsupport::TempDir mDir{"ravazed-lib"};
+  std::string mPath = mDir.path().string();
 };
 
 }  // namespace fixtures

@@ -4,32 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "PlatformLog.h"
+#include "LogCapture.h"
 #include "RavazedDataFolder.h"
+#include "ScopedEnv.h"
 
 namespace {
 
 // Saves and restores the variables the data folder depends on.
 class DataFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"HOME", "USER", "RAVAZED_DATA_DIR"}) {
-      const char* v = std::getenv(name);
-      saved.push_back({name, v != nullptr, v ? v : ""});
-    }
-    unsetenv("RAVAZED_DATA_DIR");
-  }
-  void TearDown() override {
-    for (const Saved& s : saved) {
-      if (s.set) setenv(s.name, s.value.c_str(), 1); else unsetenv(s.name);
-    }
-  }
-  struct Saved {
-    const char* name;
-    bool set;
-    std::string value;
-  };
-  std::vector<Saved> saved;
+  testsupport::ScopedEnv home{"HOME", std::getenv("HOME")};
+  testsupport::ScopedEnv user{"USER", std::getenv("USER")};
+  testsupport::ScopedEnv dataDir{"RAVAZED_DATA_DIR", nullptr};
 };
 
 const std::string kTail = "/Documents/Duzidiri/Zizadi Ravazed Editor/";
@@ -58,9 +44,12 @@ TEST_F(DataFolderTest, MissingHomeAndUserFallBackAndAreReported) {
   unsetenv("HOME");
   unsetenv("USER");
   std::vector<std::string> lines;
-  platform::LogSink old = platform::SetLogSink([&](const std::string& l) { lines.push_back(l); });
-  std::string folder = RavazedDataFolder::getDataFolder();
-  platform::SetLogSink(old);
+  std::string folder;
+  {
+    testsupport::LogCapture log;
+    folder = RavazedDataFolder::getDataFolder();
+    lines = log.lines;
+  }
 
   ASSERT_GT(folder.size(), kTail.size());
   EXPECT_EQ(folder.substr(folder.size() - kTail.size()), kTail);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "debugger.h"
 
 namespace fs = std::filesystem;
@@ -24,18 +25,9 @@ std::string readAll(const fs::path& p) {
 
 class DebuggerOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ravazed-log-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    log = (dir / "Ravazed Editor LOG.txt").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-  std::string log;
+  testsupport::TempDir tmp{"ravazed-log"};
+  fs::path dir = tmp.path();
+  std::string log = (dir / "Ravazed Editor LOG.txt").string();
 };
 
 }  // namespace
@@ -54,12 +46,12 @@ TEST_F(DebuggerOutputTest, LineHasTimeStampTabBlankAndTextAndIsEchoed) {
 }
 
 TEST_F(DebuggerOutputTest, TimeStampIsLocalTimeInTheCLocaleForm) {
-  const char* oldTz = std::getenv("TZ");
-  std::string saved = oldTz ? oldTz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
-  std::string line = DebuggerOutput::formatLine(1399151275, "text");
-  if (oldTz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  std::string line;
+  {
+    testsupport::ScopedEnv utc("TZ", "UTC");
+    tzset();
+    line = DebuggerOutput::formatLine(1399151275, "text");
+  }
   tzset();
   EXPECT_EQ(line, "2014-05-03.21:07:55\t text");
 }

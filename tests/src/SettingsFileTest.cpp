@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "RavazedSettings.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +26,9 @@ void writeAll(const fs::path& p, const std::string& text) {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ravazed-settings-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    path = (dir / "Ravazed Editor UI.txt").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-  std::string path;
+  testsupport::TempDir tmp{"ravazed-settings"};
+  fs::path dir = tmp.path();
+  std::string path = (dir / "Ravazed Editor UI.txt").string();
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "IPopupMenu.h"
 #include "KitBitmap.h"
 #include "KitFont.h"
+#include "LogCapture.h"
 #include "PlatformLog.h"
 
 class GfxTestPlug : public IKitBase {
@@ -118,18 +119,6 @@ class RecControl : public IControl {
   uint32_t mColour;
 };
 
-// Catches the framework's log lines for the life of a scope.
-struct LogCapture {
-  std::vector<std::string> lines;
-  platform::LogSink previous;
-  LogCapture() { previous = platform::SetLogSink([this](const std::string& l) { lines.push_back(l); }); }
-  ~LogCapture() { platform::SetLogSink(previous); }
-  int Count(const std::string& s) const {
-    int n = 0;
-    for (auto& l : lines)
-      if (l.find(s) != std::string::npos) ++n;
-    return n;
-  }
-};
+using testsupport::LogCapture;
 
 inline std::string GfxTempPath(const std::string& name) { return ::testing::TempDir() + "gfx_" + name; }

@@ -309,7 +309,9 @@ TEST(CarbonViewEntry, CreatesThePaneOfAPlugInWithAGUIAndRefusesOtherwise) {
     }
     factory->Release();
     EXPECT_EQ(CloseComponent(view), noErr);
-    if (withGUI) EXPECT_FALSE(plug->GetGUI()->WindowIsOpen());
+    if (withGUI) {
+      EXPECT_FALSE(plug->GetGUI()->WindowIsOpen());
+    }
     EXPECT_EQ(CloseComponent(unit), noErr);
     window->Release();
   }

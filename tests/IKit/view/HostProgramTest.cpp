@@ -10,6 +10,7 @@
 
 #include "KitBitmap.h"
 #include "KitPNG.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,6 @@ class HostProgramTest : public ::testing::Test {
   void SetUp() override {
     host = HostProgram();
     if (!fs::exists(host)) GTEST_SKIP() << "host program not built: " << host;
-    dir = fs::temp_directory_path() / ("ravazed-host-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
   }
   // Runs the program with the arguments; returns its exit status and keeps its standard output.
   int Run(const std::string& args) {
@@ -44,7 +40,8 @@ class HostProgramTest : public ::testing::Test {
     output = ss.str();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  fs::path host, dir;
+  testsupport::TempDir tmp{"ravazed-host-test"};
+  fs::path host, dir = tmp.path();
   std::string output;
 };
 

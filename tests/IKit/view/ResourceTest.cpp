@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "KitBitmap.h"
 #include "KitPNG.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "ViewTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -18,20 +21,20 @@ class ResourceFixture : public ViewFixture {
  protected:
   void SetUp() override {
     ViewFixture::SetUp();
-    top = fs::temp_directory_path() / ("ravazed-ikit-view-" + std::to_string(::getpid()));
-    root = top / "Ravazed Editor.component" / "Resources";
     fs::create_directories(root / "img");
-    ::setenv("RAVAZED_RESOURCES", root.c_str(), 1);
+    resources.emplace("RAVAZED_RESOURCES", root.c_str());
   }
   void TearDown() override {
-    ::unsetenv("RAVAZED_RESOURCES");
-    fs::remove_all(top);
+    resources.reset();
     ViewFixture::TearDown();
   }
   void Write(const std::string& rel, size_t bytes, char fill) {
     std::ofstream(root / rel, std::ios::binary) << std::string(bytes, fill);
   }
-  fs::path top, root;
+  testsupport::TempDir tmp{"ravazed-ikit-view"};
+  fs::path top = tmp.path();
+  fs::path root = top / "Ravazed Editor.component" / "Resources";
+  std::optional<testsupport::ScopedEnv> resources;
 };
 
 TEST_F(ResourceFixture, LoadFileReadsWholeFilesByTheirOwnNameAndTerminatesThem) {

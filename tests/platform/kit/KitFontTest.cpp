@@ -5,6 +5,7 @@
 
 #include "KitBitmap.h"
 #include "KitFont.h"
+#include "LogCapture.h"
 #include "PlatformLog.h"
 
 namespace {
@@ -120,12 +121,14 @@ TEST(KitFont, MeasuresEveryLine) {
 
 TEST(KitFont, AFontFileThatCannotBeOpenedHasLineHeightZeroAndDrawsNothing) {
   std::vector<std::string> lines;
-  auto previous = platform::SetLogSink([&](const std::string& l) { lines.push_back(l); });
   const std::string bad = ::testing::TempDir() + "kitfont_bad.ttf";
   std::ofstream(bad, std::ios::binary) << "not a font";
   KitCachedFont font;
-  font.SetFromHFont(KitCreateFontFromFile(bad.c_str(), 0, 12, FW_NORMAL, false, 0), KIT_FONT_FLAG_OWNS_HFONT);
-  platform::SetLogSink(previous);
+  {
+    testsupport::LogCapture log;
+    font.SetFromHFont(KitCreateFontFromFile(bad.c_str(), 0, 12, FW_NORMAL, false, 0), KIT_FONT_FLAG_OWNS_HFONT);
+    lines = log.lines;
+  }
   EXPECT_EQ(font.GetLineHeight(), 0);
   EXPECT_FALSE(font.HasFace());
   ASSERT_FALSE(lines.empty());

@@ -7,24 +7,14 @@
 
 #include "KitBitmap.h"
 #include "KitPNG.h"
-#include "PlatformLog.h"
+#include "LogCapture.h"
 #include "TestPNG.h"
 
 namespace {
 
 std::string TempPath(const char* name) { return ::testing::TempDir() + "kitpng_" + name; }
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  platform::LogSink previous;
-  LogCapture() { previous = platform::SetLogSink([this](const std::string& l) { lines.push_back(l); }); }
-  ~LogCapture() { platform::SetLogSink(previous); }
-  bool Contains(const std::string& s) const {
-    for (auto& l : lines)
-      if (l.find(s) != std::string::npos) return true;
-    return false;
-  }
-};
+using testsupport::LogCapture;
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "PlatformLog.h"
+#include "ScopedEnv.h"
 
 using platform::MidiApi;
 using platform::MidiPortError;
@@ -18,44 +20,8 @@ using platform::RtMidiBackend;
 
 namespace {
 
-// Sets an environment variable for the life of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (mOld) {
-      setenv(mName.c_str(), mOld->c_str(), 1);
-    } else {
-      unsetenv(mName.c_str());
-    }
-  }
-
- private:
-  std::string mName;
-  std::optional<std::string> mOld;
-};
-
-class LogCapture {
- public:
-  LogCapture() {
-    platform::SetLogSink([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() { platform::SetLogSink(nullptr); }
-  bool Contains(const std::string& text) const {
-    for (const auto& l : lines) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
+using testsupport::LogCapture;
+using testsupport::ScopedEnv;
 
 bool AlsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
 

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -14,28 +17,15 @@ namespace {
 // A throw-away resource folder installed as RAVAZED_RESOURCES for one test.
 class ResourceFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mRoot = fs::temp_directory_path() / ("ravazed-view-res-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(mRoot / "img");
-    const char* old = std::getenv("RAVAZED_RESOURCES");
-    mOld = old ? old : "";
-    mHadOld = old != nullptr;
-    ::setenv("RAVAZED_RESOURCES", mRoot.c_str(), 1);
-  }
-  void TearDown() override {
-    if (mHadOld) ::setenv("RAVAZED_RESOURCES", mOld.c_str(), 1);
-    else ::unsetenv("RAVAZED_RESOURCES");
-    fs::remove_all(mRoot);
-  }
+  void SetUp() override { fs::create_directories(mRoot / "img"); }
   std::string Write(const std::string& rel, size_t bytes, char fill = 'x') {
     fs::path p = mRoot / rel;
     std::ofstream(p, std::ios::binary) << std::string(bytes, fill);
     return p.string();
   }
-  fs::path mRoot;
-  std::string mOld;
-  bool mHadOld = false;
+  testsupport::TempDir mTmp{"ravazed-view-res"};
+  fs::path mRoot = mTmp.path();
+  testsupport::ScopedEnv mResources{"RAVAZED_RESOURCES", mRoot.c_str()};
 };
 
 TEST_F(ResourceFolderTest, LookupUsesTheFilesOwnNameOnly) {
@@ -66,7 +56,9 @@ TEST_F(ResourceFolderTest, LoadsWholeFilesAndTerminatesThem) {
     char* data = platform::LoadFileWhole(p, &size, &error);
     ASSERT_NE(data, nullptr) << bytes;
     EXPECT_EQ(size, bytes);
-    if (bytes) EXPECT_EQ(data[bytes - 1], 'A');
+    if (bytes) {
+      EXPECT_EQ(data[bytes - 1], 'A');
+    }
     for (size_t i = 0; i < platform::kZeroTailBytes; ++i) EXPECT_EQ(data[bytes + i], 0) << bytes;
     EXPECT_EQ(std::string(data).size(), bytes);
     delete[] data;
