@@ -2,6 +2,7 @@
 
 #include "PlatformLog.h"
 #include "RtMidiErrorScope.h"
+#include "RtMidiPortCalls.h"
 
 namespace platform {
 
@@ -11,42 +12,25 @@ RtMidiInPort::RtMidiInPort(std::unique_ptr<RtMidiIn> in) : mIn(std::move(in)) {
 
 RtMidiInPort::~RtMidiInPort() {
   std::lock_guard<std::mutex> lock(mLock);
-  RtMidiErrorScope scope("MIDI input: close");
-  mIn.reset();  // closes the port and stops the input thread
-  try {
-    scope.Finish();
-  } catch (const MidiPortError&) {
-  }
+  RtMidiRelease(mIn, "MIDI input");
 }
 
 unsigned RtMidiInPort::GetPortCount() {
-  return RtMidiCall("MIDI input: count ports", [&] { return mIn->getPortCount(); });
+  return RtMidiPortCount(*mIn, "MIDI input");
 }
 
 std::string RtMidiInPort::GetPortName(unsigned portNumber) {
-  if (portNumber >= GetPortCount()) {
-    throw MidiPortError("MIDI input: there is no port number " + std::to_string(portNumber));
-  }
-  return RtMidiCall("MIDI input: port name", [&] { return mIn->getPortName(portNumber); });
+  return RtMidiPortName(*mIn, "MIDI input", portNumber);
 }
 
 void RtMidiInPort::OpenPort(unsigned portNumber, const std::string& portName) {
   std::lock_guard<std::mutex> lock(mLock);
-  if (portNumber >= GetPortCount()) {
-    throw MidiPortError("MIDI input: there is no port number " + std::to_string(portNumber));
-  }
-  if (mIn->isPortOpen()) {
-    // ALSA keeps the open connection, JACK would add a second one: keep the first everywhere.
-    Log("MIDI input: a port is already open; close it first");
-    return;
-  }
-  RtMidiCall("MIDI input: open port", [&] { mIn->openPort(portNumber, portName); });
-  if (!mIn->isPortOpen()) throw MidiPortError("MIDI input: port " + std::to_string(portNumber) + " did not open");
+  RtMidiOpenPort(*mIn, "MIDI input", portNumber, portName);
 }
 
 void RtMidiInPort::ClosePort() {
   std::lock_guard<std::mutex> lock(mLock);
-  RtMidiCall("MIDI input: close port", [&] { mIn->closePort(); });
+  RtMidiClosePort(*mIn, "MIDI input");
 }
 
 bool RtMidiInPort::IsPortOpen() const { return mIn->isPortOpen(); }

@@ -2,6 +2,7 @@
 
 #include "PlatformLog.h"
 #include "RtMidiErrorScope.h"
+#include "RtMidiPortCalls.h"
 
 namespace platform {
 
@@ -11,42 +12,25 @@ RtMidiOutPort::RtMidiOutPort(std::unique_ptr<RtMidiOut> out) : mOut(std::move(ou
 
 RtMidiOutPort::~RtMidiOutPort() {
   std::lock_guard<std::mutex> lock(SendLock());
-  RtMidiErrorScope scope("MIDI output: close");  // reports while tearing down are only logged
-  mOut.reset();
-  try {
-    scope.Finish();
-  } catch (const MidiPortError&) {
-  }
+  RtMidiRelease(mOut, "MIDI output");
 }
 
 unsigned RtMidiOutPort::GetPortCount() {
-  return RtMidiCall("MIDI output: count ports", [&] { return mOut->getPortCount(); });
+  return RtMidiPortCount(*mOut, "MIDI output");
 }
 
 std::string RtMidiOutPort::GetPortName(unsigned portNumber) {
-  if (portNumber >= GetPortCount()) {
-    throw MidiPortError("MIDI output: there is no port number " + std::to_string(portNumber));
-  }
-  return RtMidiCall("MIDI output: port name", [&] { return mOut->getPortName(portNumber); });
+  return RtMidiPortName(*mOut, "MIDI output", portNumber);
 }
 
 void RtMidiOutPort::OpenPort(unsigned portNumber, const std::string& portName) {
   std::lock_guard<std::mutex> lock(SendLock());
-  if (portNumber >= GetPortCount()) {
-    throw MidiPortError("MIDI output: there is no port number " + std::to_string(portNumber));
-  }
-  if (mOut->isPortOpen()) {
-    // ALSA keeps the open connection, JACK would add a second one: keep the first everywhere.
-    Log("MIDI output: a port is already open; close it first");
-    return;
-  }
-  RtMidiCall("MIDI output: open port", [&] { mOut->openPort(portNumber, portName); });
-  if (!mOut->isPortOpen()) throw MidiPortError("MIDI output: port " + std::to_string(portNumber) + " did not open");
+  RtMidiOpenPort(*mOut, "MIDI output", portNumber, portName);
 }
 
 void RtMidiOutPort::ClosePort() {
   std::lock_guard<std::mutex> lock(SendLock());
-  RtMidiCall("MIDI output: close port", [&] { mOut->closePort(); });
+  RtMidiClosePort(*mOut, "MIDI output");
 }
 
 bool RtMidiOutPort::IsPortOpen() const { return mOut->isPortOpen(); }
