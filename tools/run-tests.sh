@@ -8,9 +8,12 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
-# A JACK server of our own, under a name no other run uses, so that runs side by side never share or
-# stop each other's server. The JACK tests must not skip here.
-export JACK_DEFAULT_SERVER="ravazed-test-$$"
+# A JACK server of our own, named after the build folder, so that runs in other build folders never
+# share or stop it. The name stays the same from run to run: JACK takes back the registration of a
+# server of the same name that ended abnormally, while stale ones of other names would count against
+# its limit of eight servers. The JACK tests must not skip here.
+build_id=$(cd "$build" && pwd | cksum | cut -d' ' -f1)
+export JACK_DEFAULT_SERVER="ravazed-test-$build_id"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 export RAVAZED_REQUIRE_JACK=1
@@ -30,6 +33,12 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if command -v jackd >/dev/null 2>&1; then
+  if ! pgrep -x 'jackd|jackdbus' >/dev/null 2>&1; then
+    # No JACK server runs: what JACK keeps in shared memory is left over from servers that ended
+    # abnormally (a killed run), and would stop a new server from registering.
+    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* /dev/shm/jack_sem.* \
+      /dev/shm/jack_ravazed-test-* 2>/dev/null || true
+  fi
   jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
   jack_pid=$!
   ready=""
