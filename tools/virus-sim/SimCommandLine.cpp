@@ -129,6 +129,7 @@ std::vector<std::string> SimCommandLine::Execute(const std::string& line) {
     out.insert(out.begin(), "ok " + std::to_string(out.size()));
     return out;
   }
+  if (cmd == "probes") return Ok(std::to_string(mSim.ProbesSeen()));
   if (cmd == "wait") {
     std::optional<long> n = args.size() >= 2 ? Number(args[1]) : std::nullopt;
     std::optional<long> ms = args.size() == 3 ? Number(args[2]) : std::optional<long>(2000);
@@ -147,7 +148,7 @@ std::vector<std::string> SimCommandLine::Execute(const std::string& line) {
     return Ok();
   }
   if (cmd == "help") {
-    return Ok("model id port status send answer received sent refusals wait clear reset help quit");
+    return Ok("model id port status send answer received sent refusals probes wait clear reset help quit");
   }
   if (cmd == "quit") {
     mDone = true;

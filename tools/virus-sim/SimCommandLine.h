@@ -24,6 +24,8 @@
 //   received [FIRST]           what it received, from record FIRST (0) on
 //   sent [FIRST]               what it sent
 //   refusals                   the messages it refused, with why
+//   probes                     how many connection probes (F0 7D 01 F7) it has seen: a new
+//                              connection to its MIDI in carries messages once this is above 0
 //   wait N [MS]                until N messages were received since the last clear (at most MS, 2000)
 //   clear                      forget what was received, sent and refused
 //   reset                      the factory state and a well-behaved device

@@ -123,6 +123,7 @@ void VirusSim::Reset() {
   mRefusals.clear();
   mSent.clear();
   mQueue.clear();
+  mProbes = 0;
 }
 
 void VirusSim::SetBehaviour(const Behaviour& behaviour) {
@@ -185,6 +186,11 @@ size_t VirusSim::Pending() const {
   return mQueue.size();
 }
 
+size_t VirusSim::ProbesSeen() const {
+  std::lock_guard<std::mutex> lock(mStateLock);
+  return mProbes;
+}
+
 // ---- Receiving and answering ----------------------------------------------------------------------
 
 void VirusSim::OnReceive(const Message& message) {
@@ -194,7 +200,11 @@ void VirusSim::OnReceive(const Message& message) {
     tap = mTap;
   }
   if (tap) tap(message);
-  if (message == ConnectionProbe()) return;
+  if (message == ConnectionProbe()) {
+    std::lock_guard<std::mutex> lock(mStateLock);
+    ++mProbes;
+    return;
+  }
 
   VirusDevice::Outcome outcome;
   {

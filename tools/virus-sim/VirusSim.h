@@ -115,6 +115,8 @@ class VirusSim {
   std::vector<std::string> Refusals() const;
   // Answers and echoes waiting for their time.
   size_t Pending() const;
+  // Connection probes received since the start or the last Reset: a new connection carries messages.
+  size_t ProbesSeen() const;
 
   // ---- Commands: messages from the device, at its ID, out at once (after the clock bytes, if any)
   void SendParameterChange(int page, int part, int param, int value);
@@ -162,7 +164,7 @@ class VirusSim {
   Options mOptions;
   platform::VirtualClock* mVirtual;
 
-  mutable std::mutex mStateLock;  // guards mDevice, mBehaviour, mReceived, mRefusals, mSent, mQueue, mPolls, mStop
+  mutable std::mutex mStateLock;  // guards mDevice, mBehaviour, mReceived, mRefusals, mSent, mQueue, mPolls, mProbes, mStop
   mutable std::condition_variable mChanged;  // a record, an item to send, or the stop
   VirusDevice mDevice;
   Behaviour mBehaviour;
@@ -171,6 +173,7 @@ class VirusSim {
   std::vector<Record> mSent;
   std::deque<Outgoing> mQueue;
   uint64_t mPolls = 0;
+  size_t mProbes = 0;
   bool mStop = false;
 
   std::mutex mSendLock;      // one message at a time on the device's MIDI out, in queue order
