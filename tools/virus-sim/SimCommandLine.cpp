@@ -1,6 +1,5 @@
 #include "SimCommandLine.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -159,9 +158,7 @@ std::vector<std::string> SimCommandLine::Execute(const std::string& line) {
 
 std::vector<std::string> SimCommandLine::Send(const std::vector<std::string>& args) {
   const std::string what = args.size() >= 2 ? args[1] : "";
-  // The answer comes when the message has gone out (after its clock bytes), so what the script does
-  // next happens after it.
-  const size_t expected = mSim.Sent().size() + 1 + static_cast<size_t>(std::max(0, mSim.GetBehaviour().clockBytes));
+
   if (what == "param") {
     auto v = Numbers(args, 2, 4, 127);
     if (!v) return Error("usage: send param PAGE PART PARAM VALUE (each 0..127)");
@@ -193,7 +190,8 @@ std::vector<std::string> SimCommandLine::Send(const std::vector<std::string>& ar
   } else {
     return Error("usage: send param|cc|program|part|single|multi|global|raw ...");
   }
-  if (!mSim.WaitForSent(expected, 2000)) return Error("not sent within 2 s");
+  // The answer comes when the message has gone out, so what the script does next happens after it.
+  if (!mSim.WaitForCommands(2000)) return Error("not sent within 2 s");
   return Ok();
 }
 

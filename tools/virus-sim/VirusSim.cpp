@@ -79,6 +79,7 @@ VirusSim::~VirusSim() {
     std::lock_guard<std::mutex> lock(mStateLock);
     mStop = true;
     mQueue.clear();
+    mCommandsWaiting = 0;
   }
   mChanged.notify_all();
   if (mThread.joinable()) mThread.join();
@@ -123,6 +124,7 @@ void VirusSim::Reset() {
   mRefusals.clear();
   mSent.clear();
   mQueue.clear();
+  mCommandsWaiting = 0;
   mProbes = 0;
 }
 
@@ -292,6 +294,7 @@ void VirusSim::Transmit(const Outgoing& item) {
   {
     std::lock_guard<std::mutex> lock(mStateLock);
     mSent.push_back({Now(), item.bytes});
+    if (item.command && mCommandsWaiting > 0) --mCommandsWaiting;
   }
   mChanged.notify_all();
 }
@@ -380,7 +383,8 @@ void VirusSim::QueueCommand(Message message, bool applyToDevice) {
     std::lock_guard<std::mutex> lock(mStateLock);
     // What the device's own knobs and buttons send, it has done itself.
     if (applyToDevice) note = mDevice.Receive(message).note;
-    mQueue.push_back({std::move(message), Now(), mPolls, mBehaviour.clockBytes});
+    mQueue.push_back({std::move(message), Now(), mPolls, mBehaviour.clockBytes, true});
+    ++mCommandsWaiting;
   }
   mChanged.notify_all();
   if (!note.empty()) Log(note);
@@ -436,6 +440,11 @@ void VirusSim::SendGlobalDump() {
 
 void VirusSim::SendRaw(const Message& message) {
   if (!message.empty()) QueueCommand(message, false);
+}
+
+bool VirusSim::WaitForCommands(int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mStateLock);
+  return mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mCommandsWaiting == 0; });
 }
 
 // ---- Observation --------------------------------------------------------------------------------

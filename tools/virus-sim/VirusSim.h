@@ -118,7 +118,10 @@ class VirusSim {
   // Connection probes received since the start or the last Reset: a new connection carries messages.
   size_t ProbesSeen() const;
 
-  // ---- Commands: messages from the device, at its ID, out at once (after the clock bytes, if any)
+  // ---- Commands: messages from the device, at its ID, after the clock bytes if any. Real time: the
+  // simulator's thread sends them next (WaitForSent tells when they have gone); virtual time: they go
+  // out on the calling thread before the call returns. A parameter or control change, and a program
+  // change notified, are also done to the device, as when its own controls send them.
   void SendParameterChange(int page, int part, int param, int value);
   void SendControlChange(int channel, int controller, int value);  // channel 0..15
   void SendProgramChangeNotification(int part, int program);       // 72 pp 21 nn
@@ -127,6 +130,8 @@ class VirusSim {
   bool SendMultiDump(int bank, int program);
   void SendGlobalDump();
   void SendRaw(const Message& message);
+  // Waits (real time, at most timeoutMs) until every command given so far has gone out.
+  bool WaitForCommands(int timeoutMs) const;
 
   // ---- Virtual time
   // Sends, on the calling thread, whatever is due now. Real time: does nothing (the thread sends).
@@ -146,6 +151,7 @@ class VirusSim {
     uint64_t dueMs = 0;
     uint64_t duePoll = 0;  // virtual time: the poll count it waits for
     int clockBytes = 0;    // F8 bytes ahead of it
+    bool command = false;
   };
 
   uint64_t Now() const;
@@ -164,7 +170,7 @@ class VirusSim {
   Options mOptions;
   platform::VirtualClock* mVirtual;
 
-  mutable std::mutex mStateLock;  // guards mDevice, mBehaviour, mReceived, mRefusals, mSent, mQueue, mPolls, mProbes, mStop
+  mutable std::mutex mStateLock;  // guards mDevice, mBehaviour, mReceived, mRefusals, mSent, mQueue, mPolls, mProbes, mCommandsWaiting, mStop
   mutable std::condition_variable mChanged;  // a record, an item to send, or the stop
   VirusDevice mDevice;
   Behaviour mBehaviour;
@@ -174,6 +180,7 @@ class VirusSim {
   std::deque<Outgoing> mQueue;
   uint64_t mPolls = 0;
   size_t mProbes = 0;
+  size_t mCommandsWaiting = 0;
   bool mStop = false;
 
   std::mutex mSendLock;      // one message at a time on the device's MIDI out, in queue order
