@@ -291,12 +291,16 @@ VirusDevice::Outcome VirusDevice::Receive(const Message& m, bool omni) {
   if (m.size() < 7 || !std::equal(std::begin(kHeader), std::end(kHeader), m.begin())) return out;  // not for a Virus
   if (m[wire::kDeviceId] != mDeviceId && !omni) return out;
   out.addressed = true;
-  if (m.back() != 0xF7) return Refuse(out, "no F7 at the end"), out;
-  for (size_t i = 1; i + 1 < m.size(); ++i) {
-    if (m[i] >= 0x80) return Refuse(out, "data byte " + Hex(m[i]) + " at " + std::to_string(i)), out;
+  size_t highByte = 0;
+  for (size_t i = 1; i + 1 < m.size() && !highByte; ++i) {
+    if (m[i] >= 0x80) highByte = i;
   }
   const unsigned char command = m[wire::kCommand];
-  if (m.size() == wire::kParameterChangeSize) {
+  if (m.back() != 0xF7) {
+    Refuse(out, "no F7 at the end");
+  } else if (highByte) {
+    Refuse(out, "data byte " + Hex(m[highByte]) + " at " + std::to_string(highByte));
+  } else if (m.size() == wire::kParameterChangeSize) {
     ReceiveParameterChange(m, out);
   } else if (command == wire::kSingleRequest || command == wire::kMultiRequest || command == wire::kGlobalRequest) {
     ReceiveRequest(m, out);

@@ -64,7 +64,9 @@ class VirusSim {
   struct Options {
     int model = 0;     // 0..4 classic, 5 and 6 TI
     int deviceId = 0;  // 0..15
-    // Virtual time: answers from this clock's sleep hook; the clock must outlive the simulator.
+    // Virtual time: answers from this clock's sleep hook; the clock must outlive the simulator. One
+    // simulator per clock: the one made last takes the hook (and keeps it, doing nothing, once gone).
+    // Make it before anything sleeps on the clock.
     platform::VirtualClock* virtualClock = nullptr;
   };
   struct Record {

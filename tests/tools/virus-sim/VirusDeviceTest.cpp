@@ -104,6 +104,7 @@ TEST(VirusDevice, RefusesWhatTheDeviceWouldNotTakeAndKeepsNothingOfIt) {
       {0, Request(kId, 0x20, 0, 0), "unknown command 20"},
       {0, shortDump, "of 200 bytes"},
       {0, Param(kId, 0x6E, 0, 1, 2), "page 6E on a classic model"},
+      {0, Message{0xF0, 0x00, 0x20, 0x33, 0x01, kId, 0x30, 0x00, 0x00, 0x00}, "no F7 at the end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
