@@ -56,7 +56,7 @@ class PanelArtRun : public ::testing::Test {
   }
   static fs::path Img() { return sDir->path() / "img"; }
   static std::unique_ptr<KitMemBitmap> Load(const art::ImageRow& row) {
-    return std::unique_ptr<KitMemBitmap>(KitLoadPNG((Img() / (std::string(row.file) + ".png")).string().c_str()));
+    return std::unique_ptr<KitMemBitmap>(KitLoadPNG((Img() / art::FileName(row)).string().c_str()));
   }
 
   static TempDir* sDir;
@@ -132,13 +132,13 @@ TEST_F(PanelArtRun, EveryImageDecodesWithItsFrameLayout) {
   for (const art::ImageRow& row : art::ImageRows()) {
     ids.insert(row.id);
     names.insert(row.name);
-    files.insert(row.file);
-    ++layouts[std::to_string(row.frames) + (row.framesHorizontal ? " side" : " stacked")];
+    files.insert(art::FileName(row));
+    ++layouts[std::to_string(row.frames) + (row.horizontal ? " side" : " stacked")];
     std::unique_ptr<KitMemBitmap> b = Load(row);
     ASSERT_NE(b, nullptr) << row.file;
     const int w = b->getWidth(), h = b->getHeight();
     EXPECT_LE(std::max(w, h), art::kMaxImageSide) << row.file;
-    EXPECT_EQ((row.framesHorizontal ? w : h) % row.frames, 0) << row.file;
+    EXPECT_EQ((row.horizontal ? w : h) % row.frames, 0) << row.file;
     if (row.frames > 2) {
       EXPECT_EQ(w, h / row.frames) << row.file << ": knob frames are square";
     }
@@ -211,7 +211,7 @@ TEST_F(PanelArtRun, TwoFrameImagesPaintBothStatesAndRadioStripsEveryButton) {
     if (row.frames != 2) continue;
     std::unique_ptr<KitMemBitmap> b = Load(row);
     ASSERT_NE(b, nullptr) << row.file;
-    const bool side = row.framesHorizontal;
+    const bool side = row.horizontal;
     const int fw = side ? b->getWidth() / 2 : b->getWidth(), fh = side ? b->getHeight() : b->getHeight() / 2;
     // The buttons of a radio strip each show their own off and on state; other images are one button.
     const int across = std::string(row.name) == "BUTTON_TAB_TOPBAR_ID" ? 7 : 1;

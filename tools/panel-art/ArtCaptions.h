@@ -25,8 +25,6 @@
 
 namespace art {
 
-struct ImageRow;
-
 enum class CaptionStyle { Section, Group, Label, Title, Well, Line, Track };
 
 struct Caption {

@@ -626,7 +626,7 @@ bool PlanImages(std::vector<ArtImage>* out, std::string* error) {
     }
     int fw = 0, fh = 0;
     FrameSize(*look, &fw, &fh);
-    const bool sideBySide = row.framesHorizontal && row.frames > 1;
+    const bool sideBySide = row.horizontal && row.frames > 1;
     ArtImage image{&row, look, sideBySide ? fw * row.frames : fw, sideBySide ? fh : fh * row.frames};
     if (image.width > kMaxImageSide || image.height > kMaxImageSide) {
       *error = std::string("image ") + row.name + " would be " + std::to_string(image.width) + " x " +
@@ -646,7 +646,7 @@ bool PlanImages(std::vector<ArtImage>* out, std::string* error) {
 std::unique_ptr<Canvas> PaintImage(const ArtImage& image, const std::vector<const Caption*>& captions) {
   std::unique_ptr<Canvas> out(new Canvas(image.width, image.height));
   const int frames = image.row->frames;
-  const bool sideBySide = image.row->framesHorizontal && frames > 1;
+  const bool sideBySide = image.row->horizontal && frames > 1;
   if (frames == 1) {
     PaintFrame(*out, *image.look, 0, 1);
     for (const Caption* c : captions) PaintCaption(*out, *c);

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   for (const art::ArtImage& im : images) {
     if (!only.empty() && only != im.row->name) continue;
     std::unique_ptr<art::Canvas> canvas = art::PaintImage(im, byImage[im.row->name]);
-    const fs::path file = fs::path(outDir) / (std::string(im.row->file) + ".png");
-    const fs::path part = fs::path(outDir) / (std::string(im.row->file) + ".png.part");
+    const fs::path file = fs::path(outDir) / art::FileName(*im.row);
+    const fs::path part = fs::path(outDir) / (art::FileName(*im.row) + ".part");
     if (!KitWritePNG(&canvas->Bitmap(), part.string().c_str())) {
       std::fprintf(stderr, "panel-art: cannot write %s\n", part.string().c_str());
       return 1;
