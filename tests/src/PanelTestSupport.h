@@ -35,6 +35,9 @@ class PanelTestPlug : public IKitBase {
                  kAPIAU) {
     initialize(0, kParamCount, "2-2", 0, "Ravazed Editor", "", "Duzidiri", 0x1050E, 1, 2, 0, true, true, true);
     addNonAutomateParamCount(kParamCount);
+    // Port lists of their own, so that no test reaches the system's MIDI.
+    mMidiOutPortNames = {kResetMidiDeviceName};
+    mMidiInPortNames = {kResetMidiDeviceName};
   }
   void InformHostOfParamChange(int idx, double) override { pushes.push_back(idx); }
   void OnParamChange(int idx) override { changes.push_back(idx); }

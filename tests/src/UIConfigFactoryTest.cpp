@@ -268,7 +268,8 @@ TEST(Factories, StylesAndPrompts) {
   UIConfigManager& m = *f.manager;
   ICaptionControl* text = m.createDropDownMenu("T", 300, 0, 0, 10, 10, -1, nullptr, "", "");
   ICaptionControl* list = m.createDropDownMenu2("L", 301, 0, 0, 10, 10, 0, 0, 2, two, -1, nullptr, "", "");
-  ICaptionControl* hidden = m.createNoValDropDown("H", 302, 0, 0, 10, 10, 0, 0, 2, 0, 0, 0, two, -1, nullptr, "", "", 0);
+  ICaptionControl* hidden =
+      m.createNoValDropDown("H", S("kMultiReverbType"), 0, 0, 10, 10, 0, 0, 2, 0, 0, 0, two, -1, nullptr, "", "", 0);
   ITextControl* d1 = m.createControlDisplay("Display", 303, 0, 0, 10, 10, -1, nullptr, "", 1, "", false);
   ITextControl* d2 = m.createControlDisplay("Display", 304, 0, 0, 10, 10, -1, nullptr, "", 2, "", false);
   ITextControl* d = m.createControlDisplay("Display", 305, 0, 0, 10, 10, -1, nullptr, "", 7, "", false);
@@ -290,7 +291,7 @@ TEST(Factories, StylesAndPrompts) {
     EXPECT_EQ(c.c->mDisablePrompt, c.promptDisabled);
   }
   EXPECT_EQ(d1->mParamIdx, -1) << "a value display is bound to no parameter itself";
-  EXPECT_EQ(m.mRvbMenuTable.count() + m.mDlyMenuTable.count(), 0u);
+  EXPECT_EQ(m.mRvbMenuTable.count() + m.mDlyMenuTable.count(), 0u) << "no entry for a hidden kMultiReverbType";
 }
 
 TEST(Factories, DeviceSelectorListsThePortsAndStaysOnTop) {

@@ -349,7 +349,6 @@ const char* kPanel =
 
 TEST(PanelStartUp, BuildsThePanelFromEncryptedDescriptions) {
   PanelFixture f;
-  f.plug.mMidiOutPortNames = {"Reset MIDI Device"};
   f.WriteDescriptions(kPanel, kSysEx);
   testsupport::LogCapture log;
   f.Read();
