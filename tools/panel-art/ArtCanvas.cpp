@@ -65,7 +65,7 @@ std::map<FontKey, std::unique_ptr<KitCachedFont>>& FontTable() {
   return *table;
 }
 
-bool gFontMissing = false;
+bool gFontMissing = false;  // reported once
 
 }  // namespace
 
@@ -85,13 +85,11 @@ KitCachedFont* Fonts::Get(int px, bool bold) {
   if (!font && !gFontMissing) {
     std::fprintf(stderr, "panel-art: no font found; the images are drawn without their texts\n");
   }
-  gFontMissing = !font;
+  if (!font) gFontMissing = true;
   KitCachedFont* result = font.get();
   table.emplace(key, std::move(font));
   return result;
 }
-
-bool Fonts::Missing() { return gFontMissing; }
 
 // ---- Canvas ----
 

@@ -31,8 +31,6 @@ class Fonts {
  public:
   // px: the character height in pixels. Null when no font can be found (text is then left out).
   static KitCachedFont* Get(int px, bool bold);
-  // True when the last Get found no font at all.
-  static bool Missing();
 };
 
 class Canvas {
