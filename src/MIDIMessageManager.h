@@ -173,6 +173,7 @@ bool MIDIMessageManager::startJob(JobThread which, int job, Fill&& fill) {
   std::unique_lock<std::mutex> lock(w.startLock, std::try_to_lock);
   if (!lock.owns_lock() || mStopping.load()) return false;
   if (!prepareStart(w)) return false;
+  w.record.resetArguments();
   w.record.mJob = job;
   fill(w.record);
   return launch(w);

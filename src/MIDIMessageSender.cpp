@@ -12,6 +12,12 @@ MIDIMessageSender::MIDIMessageSender(Ravazed* plug, PatchManager* patchManager, 
 
 MIDIMessageSender::~MIDIMessageSender() = default;
 
+void MIDIMessageSender::resetArguments() {
+  mLibrarianPatch = nullptr;
+  mSlot = mLowerBank = mFirstRecord = mPart = mDeviceId = 0;
+  mToEditor = mFromActiveSlot = mToDevice = mToLibrarian = mInitToEditor = false;
+}
+
 bool MIDIMessageSender::stopRequested() const { return mCancel.load() || (mManager && mManager->stopping()); }
 
 void MIDIMessageSender::run() {

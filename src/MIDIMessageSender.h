@@ -63,6 +63,11 @@ class MIDIMessageSender : public Poco::Runnable {
   // hook (tests) when one is set. Never throws: a failure is logged.
   void run() override;
 
+  // The argument fields back to their start values (the starter then writes its own), so that no
+  // argument of an earlier job is carried into the next. The cancel and failure flags are the
+  // jobs' own and are kept.
+  void resetArguments();
+
   // True once the running job should stop: its cancel request or the manager's teardown.
   bool stopRequested() const;
 
