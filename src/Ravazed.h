@@ -15,7 +15,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@ class ControlLayer;
 class IGraphicsMac;
 class PatchManager;
 class PatchLibrarian;
+class SaveFileDialog;
 struct PatchFile;
 class UIConfigManager;
 class MIDIMessageManager;
@@ -420,7 +420,10 @@ class Ravazed : public IKitAU {
   std::string selectorText(int paramIdx) const;
   void setDisplay(ITextControl* display, const std::string& text);
 
-  std::ostringstream mLogText;  // composes the start-up log lines
+  // The "PROGRESS" layer from its creation until it is attached, last of all layers.
+  std::unique_ptr<ControlLayer> mPendingProgressLayer;
+  // Save As asks the GUI for the file through this (the librarian keeps a plain pointer).
+  std::unique_ptr<SaveFileDialog> mSaveDialog;
 };
 
 // The factory the component's open selector calls: one object at a time per process (a recursive
