@@ -300,6 +300,8 @@ class UIConfigManager {
   std::string mLogFilePath;
 
  private:
+  friend class PanelElementReader;  // the panel tree's interpreter (UIConfigManagerInterpreter.cpp)
+
   // A "CONFIG READER: " line to the debug log while it is on.
   void logLine(const std::string& text);
   // A problem with the resources: always to platform::Log, and to the debug log while it is on.
@@ -314,6 +316,26 @@ class UIConfigManager {
   // The action of parameter index, made with type when it has none (not bound to a control).
   ControlAction* actionFor(int index, int type);
 
-  uint32_t mTeaKey[4];
-  std::vector<std::unique_ptr<ControlAction>> mActions;  // owned; one per parameter that has one
+  // The factories' shared steps (UIConfigManagerFactories.cpp).
+  // The parameter a factory binds: none (logged with what) for an index outside the parameter
+  // list, or when there is neither a layer nor a GUI to place the control on.
+  IParam* factoryParam(int index, ControlLayer* layer, const char* what);
+  // The display texts of a value menu of n values: the list when it holds n texts, else (where
+  // numbered is allowed and from differs from to) from, from + 1, ...; false (logged) otherwise.
+  bool setMenuTexts(IParam* param, int n, const std::vector<std::string>& list, bool numbered, int from, int to,
+                    const char* what);
+  // A SysEx control's messages: its template, count messages from firstValue, its lookup entry
+  // (type names the element type), and the action's message list replaced by them.
+  void bindSysExMessages(ControlAction* action, const std::string& type, int index, int sysexIndex,
+                         int changingByte, int count, int firstValue, int part, IControl* control);
+  // The fixed row-1 entries of the controls that send no MIDI (delay and reverb settings).
+  void registerFixed(const std::string& kind, int index, IControl* control);
+
+  unsigned int mTeaKey[4];
+  // The actions, one per parameter that has one, with that parameter's index; owned.
+  struct OwnedAction {
+    int param;
+    std::unique_ptr<ControlAction> action;
+  };
+  std::vector<OwnedAction> mActions;
 };
