@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AUTestHost.h"
 #include "Clock.h"
 #include "InProcessMidiBackend.h"
 #include "Ravazed.h"
@@ -55,6 +56,38 @@ struct EditorEnvironment {
   std::filesystem::path PatchesFolder() const { return dataDir.path() / "Patches"; }
 
   std::unique_ptr<Ravazed> Make() const { return std::unique_ptr<Ravazed>(MakePlug()); }
+
+  // Opens the named ports of a plug-in as the port menus do: the list index into the selector
+  // parameter, then the port. Returns the output's list index (0 when not found).
+  static int OpenPorts(Ravazed& plug, const std::string& out, const std::string& in) {
+    int outIndex = 0, inIndex = 0;
+    const std::vector<std::string>& outs = plug.getExternalMIDIOutNames();
+    const std::vector<std::string>& ins = plug.getExternalMIDIInNames();
+    for (size_t i = 1; i < outs.size(); ++i)
+      if (outs[i] == out) outIndex = static_cast<int>(i);
+    for (size_t i = 1; i < ins.size(); ++i)
+      if (ins[i] == in) inIndex = static_cast<int>(i);
+    if (outIndex > 0) plug.setExternalMIDIOut(outIndex, out.c_str());
+    if (inIndex > 0) plug.setExternalMIDIIn(inIndex, in.c_str());
+    plug.GetParam(RavazedParam::kDeviceOutSelection)->mValue = outIndex;
+    plug.GetParam(RavazedParam::kDeviceInSelection)->mValue = inIndex;
+    plug.mMidiOutputReady = outIndex > 0;
+    return outIndex;
+  }
+};
+
+// The editor as a host opens it: through its component entry and the Audio Unit dispatcher.
+inline Component RavazedComponent() {
+  static Component component = testhost::AUTestHost::Register(
+      Ravazed_Entry,
+      ComponentDescription{kAudioUnitType_MusicDevice, IKitFourCC("2iko"), IKitFourCC("Vlq1"), 0, 0},
+      "Duzidiri: Ravazed Editor");
+  return component;
+}
+
+struct HostedEditor {
+  testhost::AUTestHost host{RavazedComponent()};
+  Ravazed* plug = static_cast<Ravazed*>(host.Storage());
 };
 
 }  // namespace editortest
