@@ -200,6 +200,10 @@ class UIConfigManager {
   // The table a SysEx or CC control of that type and parameter index goes to; none for other types.
   SysExControlTable* sysexTableFor(const std::string& type, int index);
   CCControlTable* ccTableFor(const std::string& type, int index, int part);
+  // The symbol list by which the symbol's control chooses its table: 'A' and 'B' (CC knobs inside
+  // part copies: the second and third knob tables), 'C' (SysEx menus: the second menu table), 0
+  // for a symbol on none of them.
+  static char lookupListOf(const std::string& symbol);
 
   // ---- Control factories (main thread, while the panel is built) ----
   // Each creates its control, places it (appended to layer's controls, or attached to the GUI

@@ -22,7 +22,8 @@ constexpr int kMaxSysExMessages = 16384;
 // The indices a list of symbols names: a block symbol its 16 indices, a single symbol its own.
 class SymbolRanges {
  public:
-  SymbolRanges(std::initializer_list<const char*> symbols) {
+  SymbolRanges(std::initializer_list<const char*> symbols) : SymbolRanges(std::vector<const char*>(symbols)) {}
+  explicit SymbolRanges(const std::vector<const char*>& symbols) {
     for (const char* s : symbols)
       if (const ParamSymbolRow* row = FindParamSymbolRow(s)) mRanges.emplace_back(row->index, row->index + row->count);
   }
@@ -35,6 +36,28 @@ class SymbolRanges {
  private:
   std::vector<std::pair<int, int>> mRanges;
 };
+
+// The symbol lists by which a control kind chooses its lookup table: A and B the second and third
+// CC knob tables (inside part copies), C the second SysEx menu table.
+const std::vector<const char*> kListA = {
+    "kOscillator1Shape", "kOscillator1PW", "kOscillator2Shape", "kOscillator2PW",  "kOscillator1Wave",
+    "kOscillator2Wave",  "kReverbPredelay", "kReverbDecay",    "kReverbFeedback", "kReverbDamping",
+    "kReverbColor",      "kVocCarFreq",    "kVocCarQFac",      "kVocCarSprd",     "kVocModSprd",
+    "kVocModQFac",       "kVocModOffset",  "kVocSpecBalance",  "kVocAttack",      "kVocDecay",
+    "kVocBands",         "kVocSrcBalance", "kChorusDistance",  "kChorusMic",      "kChorusLoHiBal"};
+const std::vector<const char*> kListB = {
+    "kChorusDepth",  "kEnvFA",       "kEnvFR",        "kEnvFG",        "kOsc1LocalD",       "kOsc1Density",
+    "kOsc2LocalD",   "kOsc2Density", "kOsc2SyncFreq", "kTIDelayFreq",  "kTIDelayModulation", "kTIOscRingMod",
+    "kTIChorusAmount"};
+const std::vector<const char*> kListC = {
+    "kReverbClock",     "kFmMode2",         "kPatchDistortTI",  "kTIDelayMode",     "kArpResolutionTI",
+    "kLfo1AssignTI",    "kLfo2AssignTI",    "kSlot1Dest1TI",    "kSlot1Dest2TI",    "kSlot1Dest3TI",
+    "kSlot2Dest1TI",    "kSlot2Dest2TI",    "kSlot2Dest3TI",    "kSlot3Dest1TI",    "kSlot3Dest2TI",
+    "kSlot3Dest3TI",    "kSlot4Dest1TI",    "kSlot4Dest2TI",    "kSlot4Dest3TI",    "kSlot5Dest1TI",
+    "kSlot5Dest2TI",    "kSlot5Dest3TI",    "kSlot6Dest1TI",    "kSlot6Dest2TI",    "kSlot6Dest3TI",
+    "kMM1SourceTI",     "kMM2SourceTI",     "kMM3SourceTI",     "kMM4SourceTI",     "kMM5SourceTI",
+    "kMM6SourceTI",     "kSoftKnob1NameTI", "kSoftKnob2NameTI", "kSoftKnob3NameTI", "kSoftKnob1FuncTI",
+    "kSoftKnob2FuncTI", "kSoftKnob3FuncTI", "kSmoothModeTI"};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -195,15 +218,7 @@ SysExControlTable* UIConfigManager::sysexTableFor(const std::string& type, int i
   static const SymbolRanges kKnob3{"kFilterBShpL", "kTIRvbPreDlyLR"};
   static const SymbolRanges kKnobInSliders{"kTIRvbPreDlyHall"};
   static const SymbolRanges kButton2{"kVocCtrlLink"};
-  static const SymbolRanges kMenu2{  // list C
-      "kReverbClock",     "kFmMode2",         "kPatchDistortTI",  "kTIDelayMode",     "kArpResolutionTI",
-      "kLfo1AssignTI",    "kLfo2AssignTI",    "kSlot1Dest1TI",    "kSlot1Dest2TI",    "kSlot1Dest3TI",
-      "kSlot2Dest1TI",    "kSlot2Dest2TI",    "kSlot2Dest3TI",    "kSlot3Dest1TI",    "kSlot3Dest2TI",
-      "kSlot3Dest3TI",    "kSlot4Dest1TI",    "kSlot4Dest2TI",    "kSlot4Dest3TI",    "kSlot5Dest1TI",
-      "kSlot5Dest2TI",    "kSlot5Dest3TI",    "kSlot6Dest1TI",    "kSlot6Dest2TI",    "kSlot6Dest3TI",
-      "kMM1SourceTI",     "kMM2SourceTI",     "kMM3SourceTI",     "kMM4SourceTI",     "kMM5SourceTI",
-      "kMM6SourceTI",     "kSoftKnob1NameTI", "kSoftKnob2NameTI", "kSoftKnob3NameTI", "kSoftKnob1FuncTI",
-      "kSoftKnob2FuncTI", "kSoftKnob3FuncTI", "kSmoothModeTI"};
+  static const SymbolRanges kMenu2(kListC);
   if (type == "seKnob") {
     if (kKnob2.Contains(index)) return &mSysexKnob2Table;
     if (kKnob3.Contains(index)) return &mSysexKnob3Table;
@@ -217,16 +232,8 @@ SysExControlTable* UIConfigManager::sysexTableFor(const std::string& type, int i
 }
 
 CCControlTable* UIConfigManager::ccTableFor(const std::string& type, int index, int part) {
-  static const SymbolRanges kKnob2{  // list A
-      "kOscillator1Shape", "kOscillator1PW", "kOscillator2Shape", "kOscillator2PW",  "kOscillator1Wave",
-      "kOscillator2Wave",  "kReverbPredelay", "kReverbDecay",    "kReverbFeedback", "kReverbDamping",
-      "kReverbColor",      "kVocCarFreq",    "kVocCarQFac",      "kVocCarSprd",     "kVocModSprd",
-      "kVocModQFac",       "kVocModOffset",  "kVocSpecBalance",  "kVocAttack",      "kVocDecay",
-      "kVocBands",         "kVocSrcBalance", "kChorusDistance",  "kChorusMic",      "kChorusLoHiBal"};
-  static const SymbolRanges kKnob3{  // list B
-      "kChorusDepth",  "kEnvFA",       "kEnvFR",        "kEnvFG",        "kOsc1LocalD",       "kOsc1Density",
-      "kOsc2LocalD",   "kOsc2Density", "kOsc2SyncFreq", "kTIDelayFreq",  "kTIDelayModulation", "kTIOscRingMod",
-      "kTIChorusAmount"};
+  static const SymbolRanges kKnob2(kListA);
+  static const SymbolRanges kKnob3(kListB);
   static const SymbolRanges kButton2{"kChorusSpeed"};
   static const SymbolRanges kMenu2{"kReverbType", "kChorusMode", "kTISendType"};
   const bool inCopy = part >= 0;
@@ -239,6 +246,14 @@ CCControlTable* UIConfigManager::ccTableFor(const std::string& type, int index, 
   if (type == "ccButton") return inCopy && kButton2.Contains(index) ? &mCCButton2Table : &mCCButtonTable;
   if (type == "ccMenu") return inCopy && kMenu2.Contains(index) ? &mCCMenu2Table : &mCCMenuTable;
   return nullptr;
+}
+
+char UIConfigManager::lookupListOf(const std::string& symbol) {
+  for (const auto& [letter, list] : {std::pair<char, const std::vector<const char*>*>{'A', &kListA},
+                                     {'B', &kListB}, {'C', &kListC}})
+    for (const char* s : *list)
+      if (symbol == s) return letter;
+  return 0;
 }
 
 void UIConfigManager::registerSysExControl(const std::string& type, int index, const SysExTemplate& firstMessage,

@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "ArtRegistry.h"
 #include "ArtTheme.h"
 
 namespace art {
@@ -47,6 +48,7 @@ struct Collector {
   struct Place {
     std::string image;
     int x = 0, y = 0;
+    int w = 0, h = 0;  // the image's size
     bool valid = false;
   };
 
@@ -56,16 +58,18 @@ struct Collector {
         Take(n, place);
         continue;
       }
-      if (n.name == "background" || n.name == "patchBrowser") {
+      if (n.name == "background" || n.name == "patchBrowser" || n.name == "canvas") {
         Place p;
-        p.image = n.GetOr("imageId", "");
         const bool browser = n.name == "patchBrowser";
+        const bool canvas = n.name == "canvas";
+        p.image = n.GetOr(canvas ? "image" : "imageId", "");
         const std::string coords = n.GetOr(browser ? "bounds" : "position", "");
         std::vector<int> v;
         int w = 0, h = 0, frames = 0;
-        const bool hasCaptions =
-            std::any_of(n.children.begin(), n.children.end(), [](const Node& c) { return c.name == "caption"; });
-        if (hasCaptions) {
+        const bool paints = canvas || std::any_of(n.children.begin(), n.children.end(), [](const Node& c) {
+          return c.name == "caption" || c.Get("label") || Menu(c);
+        });
+        if (paints) {
           if (!Numbers(coords, browser ? 4 : 2, &v)) {
             Error(n, std::string("<") + n.name + "> with captions needs " + (browser ? "bounds=\"x,y,w,h\"" : "position=\"x,y\""));
           } else if (!size(p.image, &w, &h, &frames)) {
@@ -73,14 +77,102 @@ struct Collector {
           } else {
             p.x = v[0];
             p.y = v[1];
+            p.w = w;
+            p.h = h;
             p.valid = true;
           }
         }
-        Walk(n.children, hasCaptions ? &p : nullptr);
+        Walk(n.children, paints ? &p : nullptr);
         continue;
       }
+      if (place && place->valid && n.name != "layer" && n.name != "multilayer") ControlCaptions(n, *place);
       Walk(n.children, nullptr);
     }
+  }
+
+  // Whether a control shows a value text on a well of its own: the menus, name entries and
+  // displays.
+  static bool Menu(const Node& n) {
+    const std::string type = n.GetOr("type", "");
+    if (n.name == "display" || n.name == "dropMenu") return true;
+    if (n.name == "multiFx") return type == "Menu";
+    return type == "seMenu" || type == "ccMenu";
+  }
+
+  // The rectangle a control covers, in panel coordinates; false when it cannot be told.
+  bool ControlRect(const Node& n, int* x, int* y, int* w, int* h) {
+    std::vector<int> v;
+    const std::string type = n.GetOr("type", "");
+    if (n.name == "display" || n.name == "dropMenu") {
+      if (!Numbers(n.GetOr("bounds", ""), 4, &v)) return false;
+      *x = v[0], *y = v[1], *w = v[2], *h = v[3];
+      return true;
+    }
+    if (n.name == "multiFx" && type == "Menu") {
+      if (!Numbers(n.GetOr("position", ""), 4, &v)) return false;
+      *x = v[0], *y = v[1], *w = v[2], *h = v[3];
+      return true;
+    }
+    if (type == "seMenu" || type == "ccMenu") {
+      if (!Numbers(n.GetOr("position", ""), 3, &v)) return false;
+      *x = v[0], *y = v[1], *w = v[2], *h = 13;
+      return true;
+    }
+    if (!Numbers(n.GetOr("position", ""), 2, &v)) return false;
+    *x = v[0], *y = v[1];
+    const ImageRow* row = FindImage(n.GetOr("imageId", ""));
+    int iw = 0, ih = 0, frames = 0;
+    if (!row || !size(row->name, &iw, &ih, &frames)) return false;
+    const bool sideBySide = row->horizontal && frames > 1;
+    const int fw = sideBySide ? iw / frames : iw, fh = sideBySide ? ih : ih / std::max(frames, 1);
+    *w = fw, *h = fh;
+    if (n.name == "radio") *h = fh;  // one frame of the whole strip
+    const int length = std::atoi(n.GetOr("length", "0").c_str());
+    if (type == "seSliderHor" || type == "ccSliderHor") *w = length;
+    if (type == "seSliderVer" || type == "ccSliderVer") *h = length;
+    return true;
+  }
+
+  // The well under a menu and the label beside a control, painted on the image below them.
+  void ControlCaptions(const Node& n, const Place& place) {
+    const std::string* label = n.Get("label");
+    const bool menu = Menu(n);
+    if (!label && !menu) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!ControlRect(n, &x, &y, &w, &h)) {
+      if (label) Error(n, "the label of <" + n.name + "> needs the control's position and image");
+      return;
+    }
+    if (menu && n.GetOr("well", "yes") != "no") Add(n, place, x - 3, y - 1, w + 6, h + 2, "", CaptionStyle::Well, Align::Left);
+    if (!label || label->empty()) return;
+    const std::string type = n.GetOr("type", "");
+    const bool knob = !menu && (type.find("Knob") != std::string::npos || type == "seSliderVer" ||
+                                type == "ccSliderVer" || n.name == "multiFx");
+    std::string at = n.GetOr("labelAt", knob ? "below" : "above");
+    if (at == "below") Add(n, place, x - 24, y + h, w + 48, 11, *label, CaptionStyle::Label, Align::Centre);
+    else if (at == "above") Add(n, place, x - (menu ? 3 : 0), y - (menu ? 13 : 12), w + 40, 11, *label, CaptionStyle::Label, Align::Left);
+    else if (at == "left") Add(n, place, x - 124, y, 120, h, *label, CaptionStyle::Label, Align::Right);
+    else if (at == "right") Add(n, place, x + w + 4, y, 120, h, *label, CaptionStyle::Label, Align::Left);
+    else Error(n, "labelAt \"" + at + "\" is none of below, above, left, right");
+  }
+
+  // A caption made from a control, clipped to the image.
+  void Add(const Node& n, const Place& place, int x, int y, int w, int h, const std::string& text, CaptionStyle style,
+           Align align) {
+    Caption c;
+    c.where = n.Where();
+    c.image = place.image;
+    c.text = text;
+    c.style = style;
+    c.align = align;
+    c.alignGiven = true;
+    c.x = std::max(0, x - place.x);
+    c.y = std::max(0, y - place.y);
+    c.w = std::min(place.w, x - place.x + w) - c.x;
+    c.h = std::min(place.h, y - place.y + h) - c.y;
+    if (c.w <= 0 || c.h <= 0) return;
+    if (!seen.insert({c.image, c.x, c.y, c.w, c.h, c.text, int(c.style), int(c.align), c.size}).second) return;
+    out->push_back(c);
   }
 
   void Take(const Node& n, const Place* place) {
@@ -90,7 +182,7 @@ struct Collector {
     const std::string* image = n.Get("image");
     if (place) {
       if (image) {
-        Error(n, "a caption inside <background> or <patchBrowser> paints on that element's image; it takes no image attribute");
+        Error(n, "a caption inside <background>, <patchBrowser> or <canvas> paints on that element's image; it takes no image attribute");
         return;
       }
       if (!place->valid) return;  // already reported

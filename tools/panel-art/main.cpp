@@ -1,7 +1,8 @@
 // panel-art: draws the panel's 151 images into a folder as PNG files, with the captions of the
 // page sources painted onto the backgrounds. The same sources give the same bytes on every run.
 //
-//   panel-art --out <folder> [--sources <page source folder>] [--only <image name>]
+//   panel-art --out <folder> [--sources <page source folder> --device <device table folder>]
+//             [--only <image name>]
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "ArtCaptions.h"
 #include "ArtImages.h"
 #include "KitPNG.h"
+#include "PanelDevice.h"
 #include "PanelSource.h"
 
 namespace {
@@ -21,20 +23,22 @@ namespace fs = std::filesystem;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: panel-art --out <folder> [--sources <page source folder>] [--only <image name>]\n"
+               "usage: panel-art --out <folder> [--sources <page source folder> --device <device table folder>]\n"
+               "                 [--only <image name>]\n"
                "Draws the panel's images into <folder>; captions come from the page sources (panel.xml\n"
-               "and the pages it includes) when the folder holds them.\n");
+               "and the pages it includes) when the folder holds them; the device tables tell the page's\n"
+               "sound controls apart.\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string outDir, sourceDir, only;
+  std::string outDir, sourceDir, deviceDir, only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--out" || a == "--sources" || a == "--only") && i + 1 < argc) {
-      (a == "--out" ? outDir : a == "--sources" ? sourceDir : only) = argv[++i];
+    if ((a == "--out" || a == "--sources" || a == "--only" || a == "--device") && i + 1 < argc) {
+      (a == "--out" ? outDir : a == "--sources" ? sourceDir : a == "--device" ? deviceDir : only) = argv[++i];
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -57,6 +61,11 @@ int main(int argc, char** argv) {
     panelsrc::PanelSources sources;
     std::vector<panelsrc::Message> errors;
     if (!sources.Load(sourceDir)) errors = sources.Errors();
+    if (errors.empty() && !deviceDir.empty()) {
+      panelsrc::DeviceTables tables;
+      if (tables.Load(deviceDir, (fs::path(sourceDir) / "lists.tsv").string(), &errors))
+        panelsrc::BindSounds(sources.MutableTree(), tables, &errors);
+    }
     const auto size = [&](const std::string& name, int* w, int* h, int* frames) {
       for (const art::ArtImage& im : images)
         if (name == im.row->name) {

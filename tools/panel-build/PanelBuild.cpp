@@ -67,83 +67,6 @@ std::string Join(const std::vector<std::string>& texts, const char* sep) {
 
 }  // namespace
 
-// ---- List tables ----
-
-bool ReadListTable(const std::string& path, const std::string& shownName, std::vector<ValueList>* out,
-                   std::vector<Message>* errors) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    errors->push_back({shownName, "cannot read the list table"});
-    return false;
-  }
-  const size_t before = errors->size();
-  std::string line;
-  int number = 0;
-  int nameCol = -1, countCol = -1, textCol = -1;
-  bool header = true;
-  while (std::getline(f, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (Trim(line).empty() || line[0] == '#') continue;
-    const std::string where = shownName + ":" + std::to_string(number);
-    std::vector<std::string> cols;
-    size_t i = 0;
-    while (true) {
-      const size_t tab = line.find('\t', i);
-      cols.push_back(line.substr(i, tab == std::string::npos ? std::string::npos : tab - i));
-      if (tab == std::string::npos) break;
-      i = tab + 1;
-    }
-    if (header) {
-      for (size_t c = 0; c < cols.size(); ++c) {
-        if (cols[c] == "list") nameCol = int(c);
-        else if (cols[c] == "entries") countCol = int(c);
-        else if (cols[c].compare(0, 5, "texts") == 0) textCol = int(c);
-      }
-      if (nameCol < 0 || countCol < 0 || textCol < 0) {
-        errors->push_back({where, "the header must name the columns list, entries and texts"});
-        return false;
-      }
-      header = false;
-      continue;
-    }
-    const int need = std::max({nameCol, countCol, textCol});
-    if (int(cols.size()) <= need) {
-      errors->push_back({where, "the row has " + std::to_string(cols.size()) + " columns"});
-      continue;
-    }
-    ValueList list;
-    list.name = Trim(cols[nameCol]);
-    list.where = where;
-    long count = -1;
-    if (list.name.empty()) {
-      errors->push_back({where, "a list without a name"});
-      continue;
-    }
-    // Texts are joined by " | "; each keeps its own blanks.
-    const std::string& texts = cols[textCol];
-    size_t p = 0;
-    while (true) {
-      const size_t bar = texts.find(" | ", p);
-      list.texts.push_back(texts.substr(p, bar == std::string::npos ? std::string::npos : bar - p));
-      if (bar == std::string::npos) break;
-      p = bar + 3;
-    }
-    if (!ParseInt(cols[countCol], &count) || count != long(list.texts.size())) {
-      errors->push_back({where, "list " + list.name + ": entries says " + Trim(cols[countCol]) + ", the texts are " +
-                                    std::to_string(list.texts.size())});
-      continue;
-    }
-    if (std::any_of(list.texts.begin(), list.texts.end(), [](const std::string& t) { return t.empty(); })) {
-      errors->push_back({where, "list " + list.name + " has an empty text"});
-      continue;
-    }
-    out->push_back(std::move(list));
-  }
-  if (header) errors->push_back({shownName, "the list table has no header"});
-  return errors->size() == before;
-}
-
 // ---- The layer names the editor looks up ----
 
 const std::vector<std::string>& LookedUpLayerNames() {
@@ -166,7 +89,7 @@ const std::vector<std::string>& LookedUpLayerNames() {
 namespace {
 
 enum class Kind { Layer, Multilayer, PatchBrowser, Background, Display, Switch, AutoOff, DropMenu, MultiFx, Radio,
-                  Control, Caption };
+                  Control, Caption, Canvas };
 
 struct ElementRule {
   const char* name;
@@ -182,7 +105,7 @@ const ElementRule kElements[] = {
     {"switch", Kind::Switch},        {"autooff", Kind::AutoOff},        {"dropMenu", Kind::DropMenu},
     {"multiFx", Kind::MultiFx},      {"radio", Kind::Radio},            {"knobcontrol", Kind::Control},
     {"buttoncontrol", Kind::Control}, {"menucontrol", Kind::Control},   {"slidercontrol", Kind::Control},
-    {"caption", Kind::Caption},
+    {"caption", Kind::Caption},       {"canvas", Kind::Canvas},
 };
 
 // Attributes each kind reads besides paramId, paramGroup, imageId and channel.
@@ -528,10 +451,26 @@ class Builder {
       return;
     }
     if (rule->kind == Kind::Caption) return;  // painted by the art tool
+    if (rule->kind == Kind::Canvas) {
+      // Build-only: names the image the captions of its controls are painted on; the controls
+      // themselves belong to the enclosing layer.
+      for (const panelsrc::Attr& a : n.attrs)
+        if (a.name != "image" && a.name != "position") Error(n, "<canvas> has no attribute " + a.name);
+      if (!FindImageRow(n.GetOr("image", "").c_str())) Error(n, "<canvas> needs image=\"a registered image\"");
+      std::vector<long> v;
+      Numbers(n, "position", 2, &v);
+      for (const Node& c : n.children)
+        if (c.name != "caption") Element(c, s, parent);
+      return;
+    }
+    // Attributes the art tool reads (the caption beside a control, the well under a menu), left
+    // out of the description.
+    static const std::set<std::string> kArtOnly = {"label", "labelAt", "well"};
     static const std::set<std::string> kCommon = {"paramId", "paramGroup", "imageId", "channel"};
     const std::set<std::string>& allowed = AllowedAttributes().at(rule->kind);
     for (const panelsrc::Attr& a : n.attrs)
-      if (!kCommon.count(a.name) && !allowed.count(a.name)) Error(n, "<" + n.name + "> has no attribute " + a.name);
+      if (!kCommon.count(a.name) && !allowed.count(a.name) && !kArtOnly.count(a.name))
+        Error(n, "<" + n.name + "> has no attribute " + a.name);
 
     ParamId(n, s);
     long x = 0;
@@ -628,11 +567,13 @@ class Builder {
         Control(n, s, &sysexIndex);
         break;
       case Kind::Caption:
+      case Kind::Canvas:
         break;
     }
 
     tinyxml2::XMLElement* e = mDoc.NewElement(n.name.c_str());
     for (const panelsrc::Attr& a : n.attrs) {
+      if (a.name == "label" || a.name == "labelAt" || a.name == "well") continue;
       if (a.name == "sysex") {
         e->SetAttribute("sysexIndex", sysexIndex.c_str());
         e->SetAttribute("changingByte", "9");
@@ -647,6 +588,9 @@ class Builder {
     for (const Node& c : n.children) {
       if (hasTree) {
         Element(c, inner, e);
+      } else if (rule->kind == Kind::Background && c.name != "caption") {
+        // The controls of a section, placed on its background: they follow it in its layer.
+        Element(c, s, parent);
       } else if (c.name != "caption") {
         Error(c, "<" + c.name + "> inside <" + n.name + ">, which holds no elements but captions");
       }

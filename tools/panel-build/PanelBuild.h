@@ -15,22 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "PanelDevice.h"
 #include "PanelSource.h"
 
 namespace panelbuild {
 
 using panelsrc::Message;
 
-struct ValueList {
-  std::string name;
-  std::vector<std::string> texts;
-  std::string where;  // table file and line
-};
-
-// Reads a list table; shownName is the file name used in messages. Lines that are empty or start
-// with # are skipped. False when the file cannot be read or a row is malformed.
-bool ReadListTable(const std::string& path, const std::string& shownName, std::vector<ValueList>* out,
-                   std::vector<Message>* errors);
+using panelsrc::ValueList;
+using panelsrc::ReadListTable;
 
 struct Result {
   std::string uiconfig;  // XML text of the panel description

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PanelBuild.h"
+#include "PanelDevice.h"
 #include "PanelSource.h"
 
 namespace {
@@ -55,22 +56,24 @@ int main(int argc, char** argv) {
   if (sourceDir.empty() || deviceDir.empty() || outDir.empty()) return Usage();
 
   std::vector<panelbuild::Message> errors;
-  std::vector<panelbuild::ValueList> lists;
-  for (const char* table : {"value-lists.tsv", "value-lists-multi-global.tsv"})
-    panelbuild::ReadListTable((fs::path(deviceDir) / table).string(), (fs::path(deviceDir) / table).string(), &lists,
-                              &errors);
-  const fs::path own = fs::path(sourceDir) / "lists.tsv";
-  if (fs::exists(own)) panelbuild::ReadListTable(own.string(), own.string(), &lists, &errors);
+  panelsrc::DeviceTables tables;
+  std::vector<panelsrc::Message> tableErrors;
+  tables.Load(deviceDir, (fs::path(sourceDir) / "lists.tsv").string(), &tableErrors);
+  for (const panelsrc::Message& m : tableErrors) {
+    const bool own = m.where.compare(0, 9, "lists.tsv") == 0;
+    errors.push_back({((own ? fs::path(sourceDir) : fs::path(deviceDir)) / m.where).string(), m.text});
+  }
 
   panelsrc::PanelSources sources;
-  if (!sources.Load(sourceDir))
-    for (const panelsrc::Message& m : sources.Errors())
-      errors.push_back({(fs::path(sourceDir) / m.where).string(), m.text});
+  std::vector<panelsrc::Message> sourceErrors;
+  if (!sources.Load(sourceDir)) sourceErrors = sources.Errors();
+  if (sourceErrors.empty() && errors.empty()) panelsrc::BindSounds(sources.MutableTree(), tables, &sourceErrors);
+  for (const panelsrc::Message& m : sourceErrors) errors.push_back({(fs::path(sourceDir) / m.where).string(), m.text});
 
   panelbuild::Result result;
   if (errors.empty()) {
     std::vector<panelbuild::Message> found;
-    panelbuild::Build(sources, lists, &result, &found);
+    panelbuild::Build(sources, tables.Lists(), &result, &found);
     for (const panelbuild::Message& m : found) errors.push_back({(fs::path(sourceDir) / m.where).string(), m.text});
   }
   if (!errors.empty()) {

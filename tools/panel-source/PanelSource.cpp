@@ -253,9 +253,10 @@ bool PanelSources::ReadFile(const std::string& name, const char* root, int depth
 
 namespace {
 
-// Replaces every {expr} of value; sysex values get two hexadecimal digits.
-bool Substitute(const std::string& value, bool hex, const std::map<std::string, long>& vars, std::string* out,
-                std::string* error) {
+// Replaces every {expr} of value; sysex values get two hexadecimal digits. {name} of a text
+// variable (a repeat's let- list) is replaced by its text.
+bool Substitute(const std::string& value, bool hex, const std::map<std::string, long>& vars,
+                const std::map<std::string, std::string>& texts, std::string* out, std::string* error) {
   out->clear();
   size_t i = 0;
   while (i < value.size()) {
@@ -273,6 +274,12 @@ bool Substitute(const std::string& value, bool hex, const std::map<std::string, 
     if (end == std::string::npos) {
       *error = "\"{\" without \"}\"";
       return false;
+    }
+    auto text = texts.find(value.substr(i + 1, end - i - 1));
+    if (text != texts.end()) {
+      out->append(text->second);
+      i = end + 1;
+      continue;
     }
     long v = 0;
     std::string e;
@@ -298,23 +305,45 @@ bool Substitute(const std::string& value, bool hex, const std::map<std::string, 
 
 }  // namespace
 
-void PanelSources::Expand(const Node& in, const std::map<std::string, long>& vars, const std::string& context,
+void PanelSources::Expand(const Node& in, const std::map<std::string, long>& vars,
+                          const std::map<std::string, std::string>& texts, const std::string& context,
                           std::vector<Node>* out, int depth) {
   if (in.name == "repeat") {
     const std::string where = At(in.file, in.line) + (context.empty() ? "" : " (" + context + ")");
     std::string var = "p";
     std::string countText;
     bool haveCount = false;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lets;  // let-NAME="a|b|c"
     for (const Attr& a : in.attrs) {
       if (a.name == "var") {
         var = a.value;
       } else if (a.name == "count") {
         std::string e;
-        if (!Substitute(a.value, false, vars, &countText, &e)) {
+        if (!Substitute(a.value, false, vars, texts, &countText, &e)) {
           Error(where, "count: " + e);
           return;
         }
         haveCount = true;
+      } else if (a.name.compare(0, 4, "let-") == 0) {
+        const std::string name = a.name.substr(4);
+        if (!IsIdentifier(name) || vars.count(name) || texts.count(name)) {
+          Error(where, "<repeat> " + a.name + ": \"" + name + "\" is not a free name");
+          return;
+        }
+        std::string value, e;
+        if (!Substitute(a.value, false, vars, texts, &value, &e)) {
+          Error(where, a.name + ": " + e);
+          return;
+        }
+        std::vector<std::string> items;
+        size_t p = 0;
+        while (true) {
+          const size_t bar = value.find('|', p);
+          items.push_back(value.substr(p, bar == std::string::npos ? std::string::npos : bar - p));
+          if (bar == std::string::npos) break;
+          p = bar + 1;
+        }
+        lets.emplace_back(name, items);
       } else {
         Error(where, "<repeat> has no attribute " + a.name);
       }
@@ -323,7 +352,7 @@ void PanelSources::Expand(const Node& in, const std::map<std::string, long>& var
       Error(where, "<repeat> var \"" + var + "\" is not a name");
       return;
     }
-    if (vars.count(var)) {
+    if (vars.count(var) || texts.count(var)) {
       Error(where, "<repeat> var \"" + var + "\" is already the counter of an enclosing repeat");
       return;
     }
@@ -333,11 +362,19 @@ void PanelSources::Expand(const Node& in, const std::map<std::string, long>& var
       Error(where, "<repeat> needs a count from 1 to 1024");
       return;
     }
+    for (const auto& let : lets)
+      if (long(let.second.size()) != count) {
+        Error(where, "<repeat> let-" + let.first + " has " + std::to_string(let.second.size()) +
+                         " texts for a count of " + std::to_string(count));
+        return;
+      }
     for (long i = 0; i < count; ++i) {
       std::map<std::string, long> inner = vars;
       inner[var] = i;
+      std::map<std::string, std::string> innerTexts = texts;
+      for (const auto& let : lets) innerTexts[let.first] = let.second[size_t(i)];
       const std::string ctx = (context.empty() ? "" : context + ", ") + var + "=" + std::to_string(i);
-      for (const Node& c : in.children) Expand(c, inner, ctx, out, depth + 1);
+      for (const Node& c : in.children) Expand(c, inner, innerTexts, ctx, out, depth + 1);
     }
     return;
   }
@@ -348,13 +385,13 @@ void PanelSources::Expand(const Node& in, const std::map<std::string, long>& var
   n.context = context;
   for (const Attr& a : in.attrs) {
     std::string v, e;
-    if (!Substitute(a.value, a.name == "sysex", vars, &v, &e)) {
+    if (!Substitute(a.value, a.name == "sysex", vars, texts, &v, &e)) {
       Error(n.Where(), a.name + ": " + e);
       v = a.value;
     }
     n.attrs.push_back({a.name, v});
   }
-  for (const Node& c : in.children) Expand(c, vars, context, &n.children, depth + 1);
+  for (const Node& c : in.children) Expand(c, vars, texts, context, &n.children, depth + 1);
   out->push_back(std::move(n));
 }
 
@@ -371,7 +408,7 @@ bool PanelSources::Load(const std::string& folder) {
 
   Node root;
   if (ReadFile("panel.xml", "panel", 0, &root)) {
-    for (const Node& c : root.children) Expand(c, {}, "", &mTree, 0);
+    for (const Node& c : root.children) Expand(c, {}, {}, "", &mTree, 0);
   }
   // Every page of the folder belongs to the panel.
   std::vector<std::string> pages;

@@ -13,6 +13,8 @@
 //                                   enclosing repeats, + - * / % and parentheses. In a sysex
 //                                   attribute the value is written as two hexadecimal digits,
 //                                   elsewhere in decimal.
+//   let-NAME="a|b|c" on a repeat    a text per copy, in order (count of them): {NAME} in attribute
+//                                   values of the copy becomes that text.
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +62,8 @@ class PanelSources {
   bool Present() const { return mPresent; }
   // The elements under the <panel> root, in document order.
   const std::vector<Node>& Tree() const { return mTree; }
+  // The same, for the passes that rewrite build-only elements (BindSounds).
+  std::vector<Node>* MutableTree() { return &mTree; }
   const std::vector<Message>& Errors() const { return mErrors; }
   // The source files read, the main file first (names within the folder).
   const std::vector<std::string>& Files() const { return mFiles; }
@@ -67,8 +71,9 @@ class PanelSources {
  private:
   struct Loaded;
   bool ReadFile(const std::string& name, const char* root, int depth, Node* out);
-  void Expand(const Node& in, const std::map<std::string, long>& vars, const std::string& context,
-              std::vector<Node>* out, int depth);
+  void Expand(const Node& in, const std::map<std::string, long>& vars,
+              const std::map<std::string, std::string>& texts, const std::string& context, std::vector<Node>* out,
+              int depth);
   void Error(const std::string& where, const std::string& text) { mErrors.push_back({where, text}); }
 
   std::string mFolder;
