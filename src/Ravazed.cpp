@@ -359,6 +359,8 @@ void Ravazed::fetchLayers() {
       case LayerStart::kMultiModeMixer:
         layer->mSelectedId = -1;
         for (ControlLayer* sub : layer->mSubLayers) sub->Hide(sub->mId != -1);
+        // The layer itself is shown too: a hidden layer's controls take no clicks.
+        layer->Hide(false);
         break;
       case LayerStart::kNone: break;
     }

@@ -357,7 +357,17 @@ void TabSwitchFunctions::mainTabSwitch(Ravazed* plug, int, int tab, int model, i
            &Ravazed::mCategoryLimitLayer, &Ravazed::mUpperMultiBrowserLayer, &Ravazed::mLowerMultiBrowserLayer,
            &Ravazed::mBankEditMenuLayer, &Ravazed::mDelayOverRideLayer, &Ravazed::mRandomizerButtonLayer});
   sw.Show(&Ravazed::mMidiSettingsButtonLayer);
-  if (tab == 0) return;
+  if (tab == 0) {
+    // Back on the multi: its mixer, unless its settings are shown. Every other tab hides the mixer's
+    // strips, and nothing else shows them again.
+    IParam* settings = sw.Param(Sym().multiSettings);
+    if (ControlLayer* mixer = plug->mMultiModeMixerLayer; mixer && (!settings || settings->mValue != 1.0)) {
+      mixer->mSelectedId = -1;
+      for (ControlLayer* sub : mixer->mSubLayers) sub->Hide(sub->mId != -1);
+      mixer->Hide(false);
+    }
+    return;
+  }
 
   sw.Hide({&Ravazed::mMidivolrxtiLayer, &Ravazed::mMidivolrxcLayer, &Ravazed::mMegaMixerOverlayerLayer});
   if (plug->mMultiSettingsControl) plug->mMultiSettingsControl->SetValueFromPlug(0.0);

@@ -137,13 +137,16 @@ struct Collector {
   void ControlCaptions(const Node& n, const Place& place) {
     const std::string* label = n.Get("label");
     const bool menu = Menu(n);
-    if (!label && !menu) return;
+    const std::string kindType = n.GetOr("type", "");
+    const bool slider = kindType.find("Slider") != std::string::npos;
+    if (!label && !menu && !slider) return;
     int x = 0, y = 0, w = 0, h = 0;
     if (!ControlRect(n, &x, &y, &w, &h)) {
       if (label) Error(n, "the label of <" + n.name + "> needs the control's position and image");
       return;
     }
     if (menu && n.GetOr("well", "yes") != "no") Add(n, place, x - 3, y - 1, w + 6, h + 2, "", CaptionStyle::Well, Align::Left);
+    if (slider && n.GetOr("well", "yes") != "no") Add(n, place, x, y, w, h, "", CaptionStyle::Track, Align::Left);
     if (!label || label->empty()) return;
     const std::string type = n.GetOr("type", "");
     const bool knob = !menu && (type.find("Knob") != std::string::npos || type == "seSliderVer" ||
@@ -286,7 +289,7 @@ void PaintCaption(Canvas& cv, const Caption& c) {
   const double x = c.x, y = c.y, w = c.w, h = c.h;
   switch (c.style) {
     case CaptionStyle::Section: {
-      cv.FillRoundRect(x, y, w, h, 5, kSectionTop, kSectionBottom);
+      cv.FillRoundRect(x, y, w, h, 5, kSectionFill);
       cv.StrokeRoundRect(x, y, w, h, 5, 1, kSectionBorder);
       if (c.text.empty()) {
         cv.Line(x + 5, y + 1.5, x + w - 5, y + 1.5, 1, kSheen);

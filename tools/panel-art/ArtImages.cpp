@@ -34,58 +34,58 @@ const ArtLook kLooks[] = {
     {"PROGRESS_INDICATOR_ID", Kind::Progress, 1124, 567, "PROCESSING, PLEASE WAIT...", nullptr, 0},
     {"MANAGER_BG_ID2", Kind::Library, 682, 407, nullptr, nullptr, 0},
     {"BG_ID_MULTIMODE", Kind::Page, 974, 440, nullptr, nullptr, 0},
-    {"BG_ID_MULTISETTINGS", Kind::Page, 974, 236, nullptr, nullptr, 0},
+    {"BG_ID_MULTISETTINGS", Kind::Page, 974, 414, nullptr, nullptr, 0},
     {"BG_ID_BROWSER", Kind::Page, 974, 440, nullptr, nullptr, 0},
     {"BG_ID_OSC", Kind::Page, 974, 440, nullptr, nullptr, 0},
     {"BG_ID_LFO", Kind::Page, 974, 440, nullptr, nullptr, 0},
     {"BG_ID_EFFECTS1", Kind::Page, 974, 440, nullptr, nullptr, 0},
     {"BG_ID_EFFECTS2", Kind::Page, 974, 440, nullptr, nullptr, 0},
     {"BG_ID_ARPEGGIATOR", Kind::Page, 974, 440, nullptr, nullptr, 0},
-    {"BG_ID_QUICK", Kind::Section, 104, 404, nullptr, nullptr, 0},
-    {"BG_ID_CATEGORY_FILTER", Kind::Section, 240, 64, nullptr, nullptr, 0},
-    {"BG_ID_OSC1A", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC1B", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC1C", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC1D", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC1S", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC1SC", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC2A", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC2B", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC2C", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC2D", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC2S", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"BG_ID_OSC2SC", Kind::Section, 322, 220, nullptr, nullptr, 0},
-    {"ID_OSCC_P1", Kind::Section, 314, 108, nullptr, nullptr, 0},
-    {"ID_OSCC_P2", Kind::Section, 314, 108, nullptr, nullptr, 0},
-    {"BG_DELAY", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_REVERB", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_REVERB2", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_DELAYC", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_DELAYF", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_RVRB1", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_RVRB2", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_CHORUS1", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_CHORUS2", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_CHORUS2A", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_CHORUS3", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_CHORUS4", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_CHORUS5", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_DIST1", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_DIST2", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_DIST3", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_DIST4", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_DIST5", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_DIST6", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_FLBANK1", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_FLBANK2", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_FLBANK3", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_FLBANK4", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_ID_FLBANK5", Kind::Section, 322, 146, nullptr, nullptr, 0},
-    {"BG_MULTI_DELAY", Kind::Section, 480, 196, nullptr, nullptr, 0},
-    {"BG_MULTI_REVERB", Kind::Section, 480, 196, nullptr, nullptr, 0},
-    {"BG_MULTI_REVERB2", Kind::Section, 480, 196, nullptr, nullptr, 0},
-    {"BG_ID_CLASSIC_ARP", Kind::Section, 480, 196, nullptr, nullptr, 0},
-    {"BG_ID_TI_ARP", Kind::Section, 480, 196, nullptr, nullptr, 0},
+    {"BG_ID_QUICK", Kind::Section, 50, 414, nullptr, nullptr, 0},
+    {"BG_ID_CATEGORY_FILTER", Kind::Section, 214, 52, nullptr, nullptr, 0},
+    {"BG_ID_OSC1A", Kind::Zone, 340, 128, nullptr, nullptr, 0},
+    {"BG_ID_OSC1B", Kind::Zone, 340, 128, nullptr, nullptr, 0},
+    {"BG_ID_OSC1C", Kind::Zone, 340, 128, nullptr, nullptr, 0},
+    {"BG_ID_OSC1D", Kind::Zone, 340, 128, nullptr, nullptr, 0},
+    {"BG_ID_OSC1S", Kind::Zone, 340, 128, nullptr, nullptr, 0},
+    {"BG_ID_OSC1SC", Kind::Zone, 340, 128, nullptr, nullptr, 0},
+    {"BG_ID_OSC2A", Kind::Zone, 340, 190, nullptr, nullptr, 0},
+    {"BG_ID_OSC2B", Kind::Zone, 340, 190, nullptr, nullptr, 0},
+    {"BG_ID_OSC2C", Kind::Zone, 340, 190, nullptr, nullptr, 0},
+    {"BG_ID_OSC2D", Kind::Zone, 340, 190, nullptr, nullptr, 0},
+    {"BG_ID_OSC2S", Kind::Zone, 340, 190, nullptr, nullptr, 0},
+    {"BG_ID_OSC2SC", Kind::Zone, 340, 190, nullptr, nullptr, 0},
+    {"ID_OSCC_P1", Kind::Zone, 294, 70, nullptr, nullptr, 0},
+    {"ID_OSCC_P2", Kind::Zone, 294, 70, nullptr, nullptr, 0},
+    {"BG_DELAY", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_REVERB", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_REVERB2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_DELAYC", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_DELAYF", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_RVRB1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_RVRB2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_CHORUS1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_CHORUS2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_CHORUS2A", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_CHORUS3", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_CHORUS4", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_CHORUS5", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_DIST1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_DIST2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_DIST3", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_DIST4", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_DIST5", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_DIST6", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_FLBANK1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_FLBANK2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_FLBANK3", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_FLBANK4", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_ID_FLBANK5", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    {"BG_MULTI_DELAY", Kind::Zone, 484, 158, nullptr, nullptr, 0},
+    {"BG_MULTI_REVERB", Kind::Zone, 484, 158, nullptr, nullptr, 0},
+    {"BG_MULTI_REVERB2", Kind::Zone, 484, 158, nullptr, nullptr, 0},
+    {"BG_ID_CLASSIC_ARP", Kind::Zone, 400, 178, nullptr, nullptr, 0},
+    {"BG_ID_TI_ARP", Kind::Zone, 400, 178, nullptr, nullptr, 0},
 
     // Windows.
     {"BG_ABOUT_ID", Kind::Window, 480, 280, "ABOUT", nullptr, 0},
@@ -95,38 +95,38 @@ const ArtLook kLooks[] = {
     {"BG_RENAME_ID", Kind::Window, 220, 48, "RENAME PATCH", nullptr, 4},
 
     // Covers over what a model lacks, and over shared effects.
-    {"ID_MINI_MXR_OVERLAY", Kind::Cover, 104, 288, "TI SNOW", "4 parts", 0},
-    {"ID_MIXER_OVERLAY", Kind::Cover, 720, 440, "VIRUS TI SNOW", "parts 1 to 4 only", 0},
-    {"ID_OSC3_CTRL_OVERLAY", Kind::Cover, 314, 108, "VIRUS C AND LATER", "oscillator 3", 0},
-    {"ID_OSC3_VOL_OVERLAY", Kind::Cover, 64, 64, "N/A", nullptr, 0},
-    {"ID_OSC2_FM_OVERLAY", Kind::Cover, 150, 40, "VIRUS C AND LATER", nullptr, 0},
-    {"ID_FILTERBANK_OVERLAY", Kind::Cover, 322, 146, "VIRUS TI ONLY", "filter bank", 0},
-    {"ID_REVERB2_OVERLAY", Kind::Cover, 322, 146, "VIRUS TI ONLY", "reverb", 0},
-    {"ID_DIST_OVERLAY", Kind::Cover, 322, 146, "NOT ON THIS MODEL", "distortion", 0},
-    {"ID_ENVFOLLOWER_OVERLAY", Kind::Cover, 322, 146, "VIRUS C AND LATER", "envelope follower", 0},
-    {"ID_SURROUND_OVERLAY", Kind::Cover, 160, 60, "VIRUS C AND LATER", "surround", 0},
-    {"ID_LFOASSIGN_OVERLAY", Kind::Cover, 160, 40, "VIRUS C AND LATER", nullptr, 0},
-    {"ID_S1D_OVERLAY", Kind::Cover, 160, 60, "VIRUS TI ONLY", "slot 1 targets", 0},
-    {"ID_S2S_OVERLAY", Kind::Cover, 160, 60, "VIRUS TI ONLY", "slot 2 targets", 0},
-    {"ID_S4TO6_OVERLAY", Kind::Cover, 480, 150, "NOT ON THIS MODEL", "modulation slots 4 to 6", 0},
-    {"ID_OSC1_MODE_OVERLAY", Kind::Cover, 150, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_OSC2_MODE_OVERLAY", Kind::Cover, 150, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_ENV_MODE_OVERLAY", Kind::Cover, 150, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_COMMON_PAGE_OVERLAY", Kind::Cover, 120, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_CHORUS_OVERLAY", Kind::Cover, 150, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_ABOOST_OVERLAY", Kind::Cover, 160, 80, "VIRUS TI ONLY", "analog boost", 0},
-    {"ID_DIST2_OVERLAY", Kind::Cover, 160, 80, "VIRUS TI ONLY", "distortion", 0},
-    {"ID_DELAY_OVERLAY", Kind::Cover, 150, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_USERARP_OVERLAY", Kind::Cover, 960, 196, "USER PATTERN ONLY", "choose pattern 1/User to edit the steps", 0},
-    {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 322, 146, "SHARED DELAY", "edit it on the FX master part", 0},
-    {"BG_ID_DELAY_OVERRIDE2", Kind::Cover, 322, 146, "SHARED REVERB", "edit it on the FX master part", 0},
+    {"ID_MINI_MXR_OVERLAY", Kind::Cover, 50, 288, "TI SNOW", nullptr, 0},
+    {"ID_MIXER_OVERLAY", Kind::Cover, 960, 288, "VIRUS TI SNOW", "the Snow plays parts 1 to 4", 0},
+    {"ID_OSC3_CTRL_OVERLAY", Kind::Cover, 294, 88, "VIRUS C AND LATER", "oscillator 3", 0},
+    {"ID_OSC3_VOL_OVERLAY", Kind::Cover, 44, 42, "N/A", nullptr, 0},
+    {"ID_OSC2_FM_OVERLAY", Kind::Cover, 112, 32, "C AND LATER", nullptr, 0},
+    {"ID_FILTERBANK_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "filter bank", 0},
+    {"ID_REVERB2_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "reverb (classic models: EFFECTS 1, delay)", 0},
+    {"ID_DIST_OVERLAY", Kind::Cover, 314, 142, "NOT ON THIS MODEL", nullptr, 0},
+    {"ID_ENVFOLLOWER_OVERLAY", Kind::Cover, 314, 132, "NOT ON THIS MODEL", nullptr, 0},
+    {"ID_SURROUND_OVERLAY", Kind::Cover, 60, 58, "N/A", nullptr, 0},
+    {"ID_LFOASSIGN_OVERLAY", Kind::Cover, 296, 50, "VIRUS C AND LATER", nullptr, 0},
+    {"ID_S1D_OVERLAY", Kind::Cover, 312, 24, "VIRUS TI ONLY", nullptr, 0},
+    {"ID_S2S_OVERLAY", Kind::Cover, 154, 24, "TI ONLY", nullptr, 0},
+    {"ID_S4TO6_OVERLAY", Kind::Cover, 628, 84, "NOT ON THIS MODEL", "modulation slots 4 to 6", 0},
+    {"ID_OSC1_MODE_OVERLAY", Kind::Cover, 106, 16, "TI ONLY", nullptr, 0},
+    {"ID_OSC2_MODE_OVERLAY", Kind::Cover, 106, 16, "TI ONLY", nullptr, 0},
+    {"ID_ENV_MODE_OVERLAY", Kind::Cover, 100, 16, "TI ONLY", nullptr, 0},
+    {"ID_COMMON_PAGE_OVERLAY", Kind::Cover, 64, 18, "TI ONLY", nullptr, 0},
+    {"ID_CHORUS_OVERLAY", Kind::Cover, 120, 16, "TI ONLY", nullptr, 0},
+    {"ID_ABOOST_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "character", 0},
+    {"ID_DIST2_OVERLAY", Kind::Cover, 64, 18, "TI ONLY", nullptr, 0},
+    {"ID_DELAY_OVERLAY", Kind::Cover, 120, 16, "TI ONLY", nullptr, 0},
+    {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, "USER PATTERN ONLY", "choose pattern 1/User to edit the steps", 0},
+    {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 314, 124, "SHARED DELAY", "edit it on the FX master part", 0},
+    {"BG_ID_DELAY_OVERRIDE2", Kind::Cover, 314, 124, "SHARED REVERB", "edit it on the FX master part", 0},
     {"BTN_MULTIMODE_LED_PROTECT_ID", Kind::Glass, 960, 18, nullptr, nullptr, 0},
     {"BG_ID_INDICATOR_PROTECTOR", Kind::Glass, 12, 384, nullptr, nullptr, 0},
 
     // Knobs.
     {"IKNOBROTATERCONTROL_ID2", Kind::Knob, 40, 40, nullptr, nullptr, kKnobRing},
     {"IKNOBROTATERCONTROL_ID3", Kind::Knob, 28, 28, nullptr, nullptr, kKnobRing},
-    {"IKNOBROTATERCONTROL_ID4", Kind::Knob, 28, 28, nullptr, nullptr, kKnobPlain},
+    {"IKNOBROTATERCONTROL_ID4", Kind::Knob, 22, 22, nullptr, nullptr, kKnobPlain},
     {"ROTATE_KEYRANGE", Kind::Knob, 40, 40, nullptr, nullptr, kKnobNotes},
     {"ROTATE_OFFTO127", Kind::Knob, 40, 40, "OFF", nullptr, kKnobOffFirst},
     {"SLIDER_PYSTY", Kind::FaderV, 24, 14, nullptr, nullptr, 0},
@@ -175,11 +175,11 @@ const ArtLook kLooks[] = {
     {"BUTTON_PATCHDW_ID", Kind::Arrow, 16, 11, nullptr, nullptr, 1},
     {"BUTTON_LOCK_WHITE_ID", Kind::Lock, 16, 16, nullptr, nullptr, 0},
     {"BTN_CHECKBOX_ID", Kind::Checkbox, 16, 16, nullptr, nullptr, 0},
-    {"BUTTON_PART_MUTE", Kind::Speaker, 24, 18, nullptr, nullptr, 0},
+    {"BUTTON_PART_MUTE", Kind::Speaker, 22, 18, nullptr, nullptr, 0},
     {"BUTTON_LINKSW_ID2", Kind::Chain, 24, 16, nullptr, nullptr, 0},
     {"BUTTON_ARP_POWER1", Kind::StepButton, 24, 16, "OFF", "ON", 0},
     {"BUTTON_ARP_POWER2", Kind::StepButton, 24, 16, "TIE", "TIE", 1},
-    {"BUTTON_ARP_LENGTH", Kind::StepButton, 24, 10, "", "END", 2},
+    {"BUTTON_ARP_LENGTH", Kind::LengthStrip, 28, 10, nullptr, nullptr, 0},
 
     // Momentary buttons.
     {"BUTTON_LIB_DISCARD_ID", Kind::Push, 80, 20, "DISCARD", nullptr, 0},
@@ -253,9 +253,26 @@ void PaintMain(Canvas& cv) {
 void PaintPage(Canvas& cv) { PagePanel(cv, 0, 0, cv.W(), cv.H()); }
 
 void PaintSection(Canvas& cv) {
-  cv.FillRoundRect(0, 0, cv.W(), cv.H(), 5, kSectionTop, kSectionBottom);
+  cv.FillRoundRect(0, 0, cv.W(), cv.H(), 5, kSectionFill);
   cv.StrokeRoundRect(0, 0, cv.W(), cv.H(), 5, 1, kSectionBorder);
   cv.Line(5, 1.5, cv.W() - 5, 1.5, 1, kSheen);
+}
+
+// The body of a section under its title band: the section's ground and its side and bottom edges,
+// so that a zone drawn over a section of the page meets it without a seam.
+void PaintZone(Canvas& cv) {
+  const double W = cv.W(), H = cv.H();
+  cv.FillRoundRect(0, -6, W, H + 6, 5, kSectionFill);
+  cv.StrokeRoundRect(0, -6, W, H + 6, 5, 1, kSectionBorder);
+}
+
+// The pattern-length strip of the arpeggiator: 32 numbered cells in a row, all off or all lit.
+void PaintLengthStrip(Canvas& cv, const ArtLook& s, bool on) {
+  for (int i = 0; i < 32; ++i) {
+    const double x = i * s.w;
+    cv.FillRoundRect(x + 1, 0.5, s.w - 2, s.h - 1, 2, on ? kAccent : Rgb(44, 48, 55), on ? kAccentDeep : Rgb(34, 37, 43));
+    cv.Text(std::to_string(i + 1), 7, on, on ? kWhite : kTextFaint, x, 0, s.w, s.h);
+  }
 }
 
 // The slot grids of the librarian: 8 columns of 16 names, the lower grid 215 pixels below the
@@ -577,6 +594,8 @@ void PaintFrame(Canvas& cv, const ArtLook& s, int frame, int frames) {
     case Kind::Main: PaintMain(cv); break;
     case Kind::Page: PaintPage(cv); break;
     case Kind::Section: PaintSection(cv); break;
+    case Kind::Zone: PaintZone(cv); break;
+    case Kind::LengthStrip: PaintLengthStrip(cv, s, on); break;
     case Kind::Library: PaintLibrary(cv); break;
     case Kind::Progress: PaintProgress(cv, s); break;
     case Kind::Window: PaintWindow(cv, s); break;
@@ -612,6 +631,7 @@ void FrameSize(const ArtLook& s, int* w, int* h) {
   *h = s.h;
   if (s.kind == Kind::TabStrip) *w = 7 * s.w;
   if (s.kind == Kind::PartStrip) *h = kParts * s.h;
+  if (s.kind == Kind::LengthStrip) *w = 32 * s.w;
 }
 
 }  // namespace

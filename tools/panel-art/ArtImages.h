@@ -14,7 +14,8 @@ namespace art {
 enum class Kind {
   Main,         // the panel's own background, 1124 x 567
   Page,         // the background of a main tab's page
-  Section,      // the background of a section or zone
+  Section,      // the background of a section
+  Zone,         // the body of a zone: a section below its title band, on the page's ground
   Library,      // the two slot grids of the librarian
   Progress,     // the processing overlay, 1124 x 567
   Window,       // a window with a title bar and text
@@ -29,6 +30,7 @@ enum class Kind {
   Blank,        // a translucent button face over a caption
   TabStrip,     // radio strip of the main tabs, a row
   PartStrip,    // radio strip of the 16 parts, a column
+  LengthStrip,  // radio strip of the 32 arpeggiator steps' pattern length, a row
   PartButton,   // an on/off button with a part number
   Led,          // a round light
   Arrow,        // up or down step

@@ -16,6 +16,7 @@ constexpr Colour kPageBorder = Rgb(48, 53, 61);
 constexpr Colour kSectionTop = Rgb(39, 43, 50);
 constexpr Colour kSectionBottom = Rgb(31, 34, 40);
 constexpr Colour kSectionBorder = Rgb(63, 69, 79);
+constexpr Colour kSectionFill = Rgb(35, 39, 45);
 constexpr Colour kTitleBand = Rgb(48, 53, 62);
 constexpr Colour kEdgeDark = Rgb(9, 10, 12);
 constexpr Colour kSheen = Rgb(255, 255, 255, 18);
@@ -34,7 +35,7 @@ constexpr Colour kGreenBottom = Rgb(30, 116, 64);
 constexpr Colour kPink = Rgb(255, 84, 170);
 constexpr Colour kPinkDeep = Rgb(214, 36, 128);
 constexpr Colour kPinkOff = Rgb(72, 28, 52);
-constexpr Colour kCover = Rgb(8, 9, 11, 184);
+constexpr Colour kCover = Rgb(8, 9, 11, 218);
 constexpr Colour kWhite = Rgb(255, 255, 255);
 constexpr Colour kBlack = Rgb(0, 0, 0);
 

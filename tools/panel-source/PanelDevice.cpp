@@ -100,6 +100,15 @@ bool ParseRange(const std::string& text, bool highest, int* value) {
   return true;
 }
 
+// The classic models' value of "C 2 / TI 6" (or the only value of "2").
+bool ParseClassicRange(const std::string& text, int* value) {
+  const std::string first = Trim(SplitOn(text, "/")[0]);
+  long v = 0;
+  if (!ParseInt(first.compare(0, 2, "C ") == 0 ? first.substr(2) : first, &v)) return false;
+  *value = int(v);
+  return true;
+}
+
 // One family's side of a wire byte cell: "-", "26", "47 (old layout), 59 (new layout)",
 // "268, 122 (classic dump only)", "126 (decoded on classic models only)". The new layout's byte
 // wins; a byte that only the other family's dump carries does not count.
@@ -287,6 +296,8 @@ bool DeviceTables::Load(const std::string& deviceFolder, const std::string& ownL
         row.partSelects = Trim(r.cells[cPart]) == "yes";
         ParseRange(r.cells[cMin], false, &row.min);
         ParseRange(r.cells[cMax], true, &row.max);
+        row.classicMax = row.max;
+        ParseClassicRange(r.cells[cMax], &row.classicMax);
         ParseRule(r.cells[cRule], &row.rule, &row.list);
         mSettingIndex[row.symbol] = mSettings.size();
         mSettings.push_back(row);

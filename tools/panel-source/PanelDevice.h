@@ -63,6 +63,7 @@ struct SettingRow {
   int number = -1;       // parameter number, -1 for none
   bool partSelects = false;
   int min = 0, max = 0;
+  int classicMax = 0;    // the classic models' maximum (where the families differ)
   std::string rule;
   std::string list;
   std::string where;
@@ -118,6 +119,10 @@ struct SoundPlace {
   int part = 0;        // outside part copies: the paramId offset
   std::string kind;    // the kind attribute, or empty
 };
+
+// Whether a display rule shows two states (on/off, enabled, priority, ...): its control is a
+// button, whatever range the device table gives.
+bool IsTwoStateRule(const std::string& rule);
 
 // The rule. False with a reason for a symbol the tables do not know or a kind the rule refuses.
 bool SoundRule(const DeviceTables& tables, const std::string& symbol, const SoundPlace& place, SoundBinding* out,

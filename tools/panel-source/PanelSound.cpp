@@ -72,6 +72,25 @@ const Fixed kFixed[] = {
     {"kInputBoost", "plain number", "", -1, -1, -1, 0, 127, "Input Boost"},
     {"kTIInputDirect", "plain number", "", -1, -1, -1, 0, 127, "Input Direct"},
     {"kTIInputBoost", "plain number", "", -1, -1, -1, 0, 127, "Input Boost"},
+    // Values the editor keeps without showing them: the part's controller values and its layout
+    // byte (the single dump carries them; the device hears controllers from the player).
+    {"kModWheel", "plain number", "", -1, -1, -1, 0, 127, "Modulation Wheel"},
+    {"kBreathControl", "plain number", "", -1, -1, -1, 0, 127, "Breath Controller"},
+    {"kContr3", "plain number", "", -1, -1, -1, 0, 127, "Controller 3"},
+    {"kFootController", "plain number", "", -1, -1, -1, 0, 127, "Foot Controller"},
+    {"kDataSlider", "plain number", "", -1, -1, -1, 0, 127, "Data Slider"},
+    {"kChannelVolume", "plain number", "", -1, -1, -1, 0, 127, "Channel Volume"},
+    {"kBalance", "plain number", "", -1, -1, -1, 0, 127, "Balance"},
+    {"kContr9", "plain number", "", -1, -1, -1, 0, 127, "Controller 9"},
+    {"kExpression", "plain number", "", -1, -1, -1, 0, 127, "Expression"},
+    {"kContr12", "plain number", "", -1, -1, -1, 0, 127, "Controller 12"},
+    {"kContr13", "plain number", "", -1, -1, -1, 0, 127, "Controller 13"},
+    {"kContr14", "plain number", "", -1, -1, -1, 0, 127, "Controller 14"},
+    {"kContr15", "plain number", "", -1, -1, -1, 0, 127, "Controller 15"},
+    {"kContr16", "plain number", "", -1, -1, -1, 0, 127, "Controller 16"},
+    {"kTIosDefine", "plain number", "", -1, -1, -1, 0, 127, "OS Define"},
+    // The user pattern's length: a strip of 32 whose value the editor sends itself.
+    {"kTIPtrnLength", "plus one", "", -1, -1, -1, 0, 31, "Pattern Length"},
 };
 
 const Fixed* FindFixed(const std::string& symbol) {
@@ -108,6 +127,12 @@ const TwoState* FindTwoState(const std::string& rule) {
     if (rule == t.rule) return &t;
   return nullptr;
 }
+
+}  // namespace
+
+bool IsTwoStateRule(const std::string& rule) { return FindTwoState(rule) != nullptr; }
+
+namespace {
 
 // The address of a single-dump wire byte: a controller, or page and number.
 bool AddressOfByte(int byte, int* cc, int* page, int* number) {
@@ -174,6 +199,8 @@ bool SoundRule(const DeviceTables& tables, const std::string& symbol, const Soun
     }
     page = setting->page;
     number = setting->page >= 0 ? setting->number : -1;
+    // The global settings the panel sends are the classic models' (page 72): their ranges too.
+    if (setting->dump == "global") max = setting->classicMax;
     if (setting->partSelects && place.inPartCopy) {
       *error = symbol + " is a part setting of the multi: it belongs outside the part copies, with +part";
       return false;
@@ -354,7 +381,10 @@ struct Expander {
     const bool outside = !inPartCopy;
     std::vector<Attr> attrs;
     auto add = [&](const std::string& name, const std::string& value) { attrs.push_back({name, value}); };
-    const std::string name = n->GetOr("name", b.name);
+    // A part's parameter outside the part copies carries its part in its name, as the factories
+    // write it inside them.
+    const std::string name =
+        n->GetOr("name", plus != std::string::npos && outside ? "[" + std::to_string(place.part + 1) + "] " + b.name : b.name);
     const std::string def = n->GetOr("default", std::to_string(b.def));
     const std::string image = n->GetOr("imageId", b.image);
     std::string pos = *position;
@@ -421,10 +451,13 @@ struct Expander {
         add("sysex", Hex2(b.page) + " " + partHex + " " + Hex2(b.number));
       } else {
         add("ccNumber", std::to_string(b.ccNumber));
-        if (outside) add("channel", std::to_string(place.part + 1));
       }
       if (const std::string* link = n->Get("biDirectLink")) add("biDirectLink", *link);
     }
+    // Outside the part copies a part's control names the part's channel, which the panel builder
+    // makes its control action's part (a CC control sends on it); a CC control needs one anyway.
+    if (outside && (plus != std::string::npos || b.type.compare(0, 2, "cc") == 0))
+      add("channel", std::to_string(place.part + 1));
     for (const char* a : {"paramGroup", "label", "labelAt", "well"})
       if (const std::string* v = n->Get(a)) add(a, *v);
     out.attrs = attrs;

@@ -14,6 +14,7 @@
 #include "PlatformLog.h"
 #include "Ravazed.h"
 #include "RavazedDataFolder.h"
+#include "TabSwitchFunctions.h"
 #include "ViewBundle.h"
 #include "ViewKit.h"
 
@@ -50,6 +51,10 @@ const char* kUsage =
     "  --midi-in NAME     open the MIDI input port of that name (the synth's MIDI output)\n"
     "  --resources DIR    folder of the plug-in's resources (else RAVAZED_RESOURCES, else the\n"
     "                     build's resources/)\n"
+    "  --model N          synth model shown, 0 to 6 (the model menu's entries; default 3)\n"
+    "  --part N           edited part shown, 1 to 16 (default 1)\n"
+    "  --tab N            main tab shown, 0 to 6: multi, library, oscillators, modulation,\n"
+    "                     effects 1, effects 2, arpeggiator (default 0)\n"
     "  -h, --help         show this text\n"
     "\n"
     "Exit status: 0 when every step worked (a missing MIDI system or an unknown port name is only\n"
@@ -62,6 +67,7 @@ struct Options {
   int buffers = 4;
   int frames = 512;
   std::vector<std::string> midiOut, midiIn;
+  int model = -1, part = 0, tab = 0;  // the view chosen before the picture (-1: the start-up model)
 };
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
@@ -93,6 +99,10 @@ int Parse(int argc, char** argv, Options* o) {
     else if (a == "--resources") ::setenv("RAVAZED_RESOURCES", v, 1);
     else if (a == "--buffers" && ParseInt(v, 0, 100000, &o->buffers)) {
     } else if (a == "--frames" && ParseInt(v, 1, 1024, &o->frames)) {
+    } else if (a == "--model" && ParseInt(v, 0, 6, &o->model)) {
+    } else if (a == "--tab" && ParseInt(v, 0, 6, &o->tab)) {
+    } else if (a == "--part" && ParseInt(v, 1, 16, &o->part)) {
+      --o->part;
     } else {
       std::fprintf(stderr, "ravazed-host: bad option: %s %s\n\n%s", a.c_str(), v, kUsage);
       return 2;
@@ -141,6 +151,25 @@ std::string CFText(CFStringRef s) {
   char buffer[512] = {0};
   if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "";
   return buffer;
+}
+
+// Chooses the model, the edited part and the main tab as a user does on the panel (the panel change
+// path), then lays the tab out for them.
+void ChooseView(Ravazed* plug, const Options& o) {
+  auto choose = [plug](int idx, double value) {
+    IParam* p = plug->GetParam(idx);
+    if (!p) return;
+    plug->SetParameterFromGUI(idx, p->GetNormalized(value));
+    plug->GetGUI()->SetParameterFromPlug(idx, value, false);  // the control shows the choice
+  };
+  const int model = o.model >= 0 ? o.model : int(plug->mVirusModel);
+  choose(kVirusModel, model);
+  plug->mVirusModel = model;
+  choose(kQuickTab, o.part);
+  plug->mEditedPart = o.part;
+  choose(kMainTab, o.tab);
+  TabSwitchFunctions::mainTabSwitch(plug, kMainTab, o.tab, model, o.part);
+  std::printf("View: tab %d, part %d, model %d\n", o.tab, o.part + 1, model);
 }
 
 // Opens the editor view as a Cocoa host does: the view class the plug-in names, its factory, the
@@ -339,6 +368,7 @@ int main(int argc, char** argv) {
   }
   std::printf("Render: %d buffers of %d frames\n", rendered, o.frames);
 
+  ChooseView(plug, o);
   if (!ShowPanel(host, plug, o.png)) ok = false;
   const bool outputOpen = ListAndOpenPorts(plug, o);
   if (!SaveAndRestore(host, plug, o.preset, outputOpen)) ok = false;

@@ -1,0 +1,753 @@
+#include "PanelCheck.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ControlAction.h"
+#include "ControlDisplay.h"
+#include "ControlLayer.h"
+#include "ICustomRadioButtonsControl.h"
+#include "IControl.h"
+#include "IGraphics.h"
+#include "IParam.h"
+#include "InProcessMidiBackend.h"
+#include "KitBitmap.h"
+#include "KitPNG.h"
+#include "PanelBuild.h"
+#include "PanelDevice.h"
+#include "PlatformLog.h"
+#include "Ravazed.h"
+#include "TabSwitchFunctions.h"
+#include "UIConfigManager.h"
+#include "UIConfigManagerInitParams.h"
+
+namespace panelcheck {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace RavazedParam;
+
+constexpr int kPanelW = 1124, kPanelH = 567;
+constexpr int kModels = 7, kTabs = 7, kParts = 16;
+
+// Sets an environment variable for the life of the object.
+class Env {
+ public:
+  Env(const char* name, const std::string& value) : mName(name) {
+    const char* old = std::getenv(name);
+    mHad = old != nullptr;
+    if (old) mOld = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Env() {
+    if (mHad) ::setenv(mName, mOld.c_str(), 1);
+    else ::unsetenv(mName);
+  }
+
+ private:
+  const char* mName;
+  bool mHad = false;
+  std::string mOld;
+};
+
+std::string Rect(const IRECT& r) {
+  char b[64];
+  std::snprintf(b, sizeof b, "(%d,%d %dx%d)", r.L, r.T, r.W(), r.H());
+  return b;
+}
+
+const ParamSymbolRow* RowOf(int index) {
+  for (const ParamSymbolRow& row : kParamSymbolRows)
+    if (index >= row.index && index < row.index + row.count) return &row;
+  return nullptr;
+}
+
+// "kFilter1Cutoff+3", or the plain symbol of a single parameter.
+std::string NameOf(int index) {
+  const ParamSymbolRow* row = RowOf(index);
+  if (!row) return "parameter " + std::to_string(index);
+  return row->count > 1 ? std::string(row->name) + "+" + std::to_string(index - row->index) : row->name;
+}
+
+int Index(const std::string& symbol) {
+  const ParamSymbolRow* row = FindParamSymbolRow(symbol.c_str());
+  return row ? row->index : -1;
+}
+
+class Checker {
+ public:
+  Checker(const Options& o, Report* r) : mOpt(o), mReport(r) {}
+
+  void Run() {
+    std::vector<panelsrc::Message> tableErrors;
+    if (!mTables.Load(mOpt.device, mOpt.panelLists, &tableErrors)) {
+      for (const auto& m : tableErrors) Error("device tables: " + m.ToString());
+      return;
+    }
+    struct Done {
+      Checker* c;
+      ~Done() { c->Finish(); }
+    } done{this};
+    if (!Start()) return;
+    mControls = ControlsByParam();
+    CheckLog();
+    CheckLayers();
+    CheckLists();
+    CheckImages();
+    CheckElements();
+    CheckFetched();
+    CheckLookupCells();
+    CheckStartValues();
+    CheckSounds();
+    CheckSettings();
+    CheckRandomized();
+    CheckValueTexts();
+    CheckViews();
+    CheckDescriptionSize();
+    Finish();
+  }
+
+ private:
+  void Error(const std::string& text) {
+    if (mErrorsSeen.insert(text).second) mReport->errors.push_back(text);
+  }
+  void Count(const std::string& what, long long n) { mReport->counts.emplace_back(what, n); }
+
+  // ---- Start-up ----
+
+  bool Start() {
+    std::error_code ec;
+    mData = fs::temp_directory_path(ec) / ("ravazed-panel-check-" + std::to_string(::getpid()));
+    fs::remove_all(mData, ec);
+    fs::create_directories(mData, ec);
+    std::ofstream(mData / "Ravazed Editor LOG.txt").close();  // the debug log is on while it exists
+    platform::SetMidiBackend(&mMidi);
+    mLogSinkOld = platform::SetLogSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mLogLock);
+      mProblems.push_back(line);
+    });
+    // The debug log echoes every line to the standard output: kept out of the report.
+    std::fflush(stdout);
+    mStdout = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::close(null);
+    }
+    Env data("RAVAZED_DATA_DIR", mData.string());
+    Env resources("RAVAZED_RESOURCES", mOpt.resources);
+    mPlug.reset(MakePlug());
+    if (!mPlug || !mPlug->GetGUI() || !mPlug->mUIConfig) {
+      Error("the editor could not be made");
+      return false;
+    }
+    mGui = mPlug->GetGUI();
+    mConfig = mPlug->mUIConfig.get();
+    return true;
+  }
+
+  void Finish() {
+    if (mFinished) return;
+    mFinished = true;
+    mPlug.reset();
+    if (mStdout >= 0) {
+      std::fflush(stdout);
+      ::dup2(mStdout, 1);
+      ::close(mStdout);
+      mStdout = -1;
+    }
+    platform::SetLogSink(mLogSinkOld);
+    platform::SetMidiBackend(nullptr);
+    std::error_code ec;
+    fs::remove_all(mData, ec);
+  }
+
+  // ---- The debug log and the problems the panel build reported ----
+
+  void CheckLog() {
+    std::ifstream in(mData / "Ravazed Editor LOG.txt");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++lines;
+      if (line.find("NOT FOUND!") != std::string::npos || line.find("ALREADY EXISTS!") != std::string::npos)
+        Error("debug log: " + line.substr(line.find("\t ") == std::string::npos ? 0 : line.find("\t ") + 2));
+    }
+    Count("debug log lines", lines);
+    std::lock_guard<std::mutex> lock(mLogLock);
+    for (const std::string& p : mProblems)
+      if (p.compare(0, 5, "MIDI ") != 0) Error("while the panel was built: " + p);
+    mProblems.clear();
+  }
+
+  // ---- Layers and the main-tab tree ----
+
+  void CheckLayers() {
+    for (const std::string& name : panelbuild::LookedUpLayerNames())
+      if (!mConfig->layer(name)) Error("layer \"" + name + "\", which the editor looks up, is missing");
+    ControlLayer* root = mPlug->mRootLayer;
+    if (!root) return;
+    if (root->mSubLayers.size() != size_t(kTabs)) Error("\"root\" holds " + std::to_string(root->mSubLayers.size()) + " tab layers, not 7");
+    for (size_t t = 0; t < root->mSubLayers.size(); ++t) {
+      ControlLayer* tab = root->mSubLayers[t];
+      if (tab->mId != int(t)) Error("tab layer \"" + tab->mName + "\" in position " + std::to_string(t) + " has id " + std::to_string(tab->mId));
+      if (t < 2) continue;
+      if (tab->mSubLayers.size() != size_t(kParts)) {
+        Error("tab layer \"" + tab->mName + "\" holds " + std::to_string(tab->mSubLayers.size()) + " part layers, not 16");
+        continue;
+      }
+      for (int p = 0; p < kParts; ++p)
+        if (tab->mSubLayers[size_t(p)]->mId != p) Error("tab layer \"" + tab->mName + "\": the part layer in position " + std::to_string(p) + " has id " + std::to_string(tab->mSubLayers[size_t(p)]->mId));
+    }
+    int layers = 0;
+    Walk([&](ControlLayer*, int) { ++layers; }, nullptr);
+    Count("layers", layers);
+  }
+
+  // Visits every layer (with its depth) and every control (with whether it is shown: its own
+  // flag and every layer above it).
+  void Walk(const std::function<void(ControlLayer*, int)>& onLayer,
+            const std::function<void(IControl*, bool shown, ControlLayer* layer)>& onControl) {
+    for (int i = 1; i < mGui->NControls(); ++i)
+      if (onControl) onControl(mGui->GetControl(i), !mGui->GetControl(i)->IsHidden(), nullptr);
+    std::function<void(ControlLayer*, int, bool)> visit = [&](ControlLayer* l, int depth, bool shown) {
+      const bool here = shown && l->mVisible;
+      if (onLayer) onLayer(l, depth);
+      if (onControl)
+        for (IControl* c : l->mControls) onControl(c, here && !c->IsHidden(), l);
+      for (ControlLayer* s : l->mSubLayers) visit(s, depth + 1, here);
+    };
+    for (ControlLayer* l : mGui->mLayers) visit(l, 0, true);
+  }
+
+  // ---- Value lists ----
+
+  void CheckLists() {
+    const auto& lists = mTables.Lists();
+    size_t device = 0;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const auto& l = lists[i];
+      const std::vector<std::string>& got = mConfig->valueList(l.name);
+      if (got.size() != l.texts.size())
+        Error("value list " + l.name + " has " + std::to_string(got.size()) + " entries in the editor, " +
+              std::to_string(l.texts.size()) + " in its table");
+      else if (i < mTables.DeviceListCount())
+        ++device;
+    }
+    Count("device value lists with their lengths", long(device));
+    Count("value lists", long(mConfig->mValueLists.size()));
+  }
+
+  // ---- Images ----
+
+  void CheckImages() {
+    long long decoded = 0;
+    int good = 0;
+    for (const ImageRow& row : kImageRows) {
+      const fs::path file = fs::path(mOpt.resources) / "img" / fs::path(row.file).filename();
+      std::unique_ptr<KitMemBitmap> bitmap(KitLoadPNG(file.string().c_str()));
+      if (!bitmap) {
+        Error("image " + std::string(row.name) + " (" + file.filename().string() + ") does not decode");
+        continue;
+      }
+      const int w = bitmap->getWidth(), h = bitmap->getHeight();
+      const bool sideBySide = row.horizontal && row.frames > 1;
+      if (w <= 0 || h <= 0 || (sideBySide ? w : h) % row.frames != 0) {
+        Error("image " + std::string(row.name) + " is " + std::to_string(w) + " x " + std::to_string(h) + ": " +
+              std::to_string(row.frames) + " frames do not divide it");
+        continue;
+      }
+      decoded += 4ll * w * h;
+      ++good;
+    }
+    Count("images decoded", good);
+    Count("decoded image bytes", decoded);
+    Walk(nullptr, [&](IControl* c, bool, ControlLayer*) {
+      auto* radio = dynamic_cast<IRadioButtonsControl*>(c);
+      if (!radio || radio->NButtons() <= 0) return;
+      const IRECT& r = *c->GetRECT();
+      const int n = radio->NButtons();
+      const bool row = r.W() >= r.H();
+      if ((row ? r.W() : r.H()) % n != 0)
+        Error("the radio strip of " + NameOf(c->ParamIdx()) + " is " + Rect(r) + ": its " + std::to_string(n) +
+              " buttons do not divide it");
+    });
+  }
+
+  // ---- One control per element ----
+
+  // The controls an element of the panel tree makes, copies included.
+  static long ElementControls(const tinyxml2::XMLElement* e, long copies) {
+    static const std::set<std::string> kLayers = {"layer", "fxlayer", "multifxlayer", "envelopelayer", "oscillator1layer",
+                                                  "oscillator2layer", "osccommonlayer", "virusmodellayer", "rvblayer",
+                                                  "modlayer", "banklayer"};
+    long n = 0;
+    for (; e; e = e->NextSiblingElement()) {
+      const std::string name = e->Name();
+      if (name == "valueLists") continue;
+      if (kLayers.count(name)) {
+        n += ElementControls(e->FirstChildElement(), copies);
+      } else if (name == "multilayer") {
+        n += ElementControls(e->FirstChildElement(), copies * e->IntAttribute("create"));
+      } else {
+        n += copies;
+      }
+    }
+    return n;
+  }
+
+  void CheckElements() {
+    std::ifstream in(fs::path(mOpt.resources) / "uiconfig.tea", std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    mConfig->decrypt(data.data(), int(data.size()), text);
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(text.c_str()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) {
+      Error("uiconfig.tea does not decrypt to a description");
+      return;
+    }
+    const long elements = ElementControls(doc.RootElement()->FirstChildElement(), 1);
+    // The editor's own controls: the six library menus, the processing overlay and its cancel button.
+    static const std::set<std::string> kOwn = {"LeftPatchPopupMenu", "RightPatchPopupMenu", "LeftPerformancePopupMenu",
+                                               "RightPerformancePopupMenu", "BANKEDITMENU", "PROGRESS"};
+    long controls = 0;
+    Walk(nullptr, [&](IControl*, bool, ControlLayer* layer) {
+      if (!layer || !kOwn.count(layer->mName)) ++controls;
+    });
+    if (controls != elements)
+      Error("the description's elements make " + std::to_string(elements) + " controls, the editor built " +
+            std::to_string(controls));
+    Count("controls", controls);
+    long params = 0;
+    Walk(nullptr, [&](IControl* c, bool, ControlLayer*) {
+      if (c->ParamIdx() >= 0) ++params;
+    });
+    Count("parameter controls", params);
+    Count("control actions", long(mConfig->actionCount()));
+    Count("SysEx templates", long(mConfig->mSysExValues.size()));
+  }
+
+  // ---- The controls the editor fetches or sets ----
+
+  IControl* ControlOf(int param) {
+    IParam* p = mPlug->GetParam(param);
+    ControlAction* a = p ? p->mControlAction : nullptr;
+    return a && !a->mControls.empty() ? a->mControls.front() : nullptr;
+  }
+
+  void CheckFetched() {
+    std::vector<int> params = {kDatatype, kDiscardBankData, kMultiSettings, kPatchSelectionListUpper,
+                               kPatchSelectionListLower, kDeviceOutSelection, kDeviceInSelection, kPatchRename,
+                               kControlDisplayModel, kControlDisplayName, kControlDisplayValue, kControlDisplayCateg1,
+                               kControlDisplayCateg2, kControlDisplayPatch, kControlDisplayCC, kControlDisplayDelay,
+                               kControlDisplayMIDIOutDelay, kOverrideTempo, kOverrideSettings, kProgramRx, kVirusModel,
+                               kQuickTab, kMainTab, kUserInterfaceSize, kLibSyncTimer, kSendMIDIClockPointer,
+                               kSendMIDIClockInfo};
+    for (int p = 0; p < kParts; ++p) params.push_back(kPartMidiChannel + p);
+    for (int i = kMIDIFilterDAWCCPassThrough; i <= kMIDIFilterToDAWBuffer; ++i) params.push_back(i);
+    for (int i : params)
+      if (!ControlOf(i)) Error("the editor fetches or sets the control of " + NameOf(i) + ", which the panel lacks");
+    if (!mPlug->mLibrarianView) Error("the panel has no librarian slot view");
+    Count("controls the editor fetches or sets", long(params.size()));
+  }
+
+  // ---- Lookup cells: the control found at a parameter's address is that parameter's ----
+
+  void CheckLookupCells() {
+    long cells = 0;
+    for (int i = 0; i < mPlug->NParams(); ++i) {
+      ControlAction* a = mPlug->GetParam(i)->mControlAction;
+      if (!a) continue;
+      for (IControl* c : a->mControls) {
+        if (c->ParamIdx() != i) continue;  // a display bound to the parameter
+        const bool fader = dynamic_cast<IFaderControl*>(c) != nullptr;
+        std::string type;
+        switch (a->mActionType) {
+          case kCCMenu: type = "ccMenu"; break;
+          case kCCContinuous: type = fader ? "ccSliderVer" : "ccKnob"; break;
+          case kCCButton: type = "ccButton"; break;
+          case kSysExMenu: type = "seMenu"; break;
+          case kSysExButton: type = "seButton"; break;
+          case kSysExContinuous: type = fader ? "seSliderVer" : "seKnob"; break;
+          default: continue;
+        }
+        IControl* found = nullptr;
+        std::string where;
+        if (type[0] == 's') {
+          if (a->mSysExMessages.empty()) {
+            Error(NameOf(i) + " sends SysEx but has no message");
+            continue;
+          }
+          const SysExTemplate m = a->mSysExMessages.message(0);
+          SysExControlTable* table = mConfig->sysexTableFor(type, i);
+          found = table ? table->lookup(m[6], m[5], m[7]) : nullptr;
+          char b[64];
+          std::snprintf(b, sizeof b, "part %d page %02X number %d", m[6], m[5], m[7]);
+          where = b;
+        } else {
+          CCControlTable* table = mConfig->ccTableFor(type, i, a->mPart);
+          found = table ? table->lookup(a->mPart + 1, a->mCCNumber) : nullptr;
+          where = "row " + std::to_string(a->mPart + 1) + " controller " + std::to_string(a->mCCNumber);
+        }
+        ++cells;
+        if (!found) Error(NameOf(i) + " (" + type + ") is not found at its address, " + where);
+        else if (found->ParamIdx() != i)
+          Error("the lookup cell of " + NameOf(i) + " (" + type + ", " + where + ") holds " + NameOf(found->ParamIdx()));
+      }
+    }
+    Count("lookup registrations checked", cells);
+  }
+
+  // ---- Start values ----
+
+  void CheckStartValues() {
+    const double model = mPlug->GetParam(kVirusModel)->mValue;
+    if (model != 3.0 || mPlug->mVirusModel != 3)
+      Error("the model is " + std::to_string(model) + " after start-up, not 3 (the range of kVirusModel must hold it)");
+    const IParam* timer = mPlug->GetParam(kLibSyncTimer);
+    if (timer->mMin > 0 || timer->mMax < 3) Error("kLibSyncTimer cannot hold 0 to 3 (200, 300, 400, 600 ms)");
+    const IParam* m = mPlug->GetParam(kVirusModel);
+    if (m->mMin > 0 || m->mMax < 6) Error("kVirusModel cannot hold the models 0 to 6");
+  }
+
+  // ---- Sound parameters: range and address ----
+
+  // Every control bound to a parameter (also those that make no action), by parameter.
+  std::map<int, std::vector<IControl*>> ControlsByParam() {
+    std::map<int, std::vector<IControl*>> out;
+    Walk(nullptr, [&](IControl* c, bool, ControlLayer*) {
+      if (c->ParamIdx() >= 0) out[c->ParamIdx()].push_back(c);
+    });
+    return out;
+  }
+
+  void CheckRange(int index, int min, int max, const std::string& why) {
+    const IParam* p = mPlug->GetParam(index);
+    if (p->mMin != min || p->mMax != max)
+      Error(NameOf(index) + " has the range " + std::to_string(int(p->mMin)) + ".." + std::to_string(int(p->mMax)) +
+            ", " + why + " " + std::to_string(min) + ".." + std::to_string(max));
+  }
+
+  void CheckSounds() {
+    const auto& controls = mControls;
+    long bound = 0;
+    for (const panelsrc::SoundRow& row : mTables.Sounds()) {
+      const int base = Index(row.symbol);
+      const ParamSymbolRow* sym = FindParamSymbolRow(row.symbol.c_str());
+      if (base < 0 || !sym) {
+        Error("ranges.tsv names " + row.symbol + ", which the editor does not know");
+        continue;
+      }
+      panelsrc::SoundPlace place;
+      place.inPartCopy = sym->count > 1;
+      panelsrc::SoundBinding b;
+      std::string why;
+      const bool raw = row.rule == "raw dump byte";
+      if (!raw && !panelsrc::SoundRule(mTables, row.symbol, place, &b, &why)) {
+        Error(row.symbol + ": " + why);
+        continue;
+      }
+      for (int p = 0; p < sym->count; ++p) {
+        const int i = base + p;
+        if (!controls.count(i)) {
+          Error(NameOf(i) + " (ranges.tsv) has no control");
+          continue;
+        }
+        ++bound;
+        if (raw) {
+          CheckRange(i, 0, 127, "a raw dump byte keeps any byte:");
+          continue;
+        }
+        if (b.kind == panelsrc::SoundBinding::kMenu) CheckRange(i, 0, b.max - b.min - 1, "its value list gives");
+        else CheckRange(i, b.min, b.max, "its device range is");
+        CheckAddress(i, p, b, sym->count > 1);
+      }
+    }
+    Count("sound parameters bound (all parts)", bound);
+  }
+
+  // The control action of a bound sound parameter sends at the device address its rule gives.
+  void CheckAddress(int index, int part, const panelsrc::SoundBinding& b, bool perPart) {
+    ControlAction* a = mPlug->GetParam(index)->mControlAction;
+    if (b.type.empty()) {
+      if (a && a->mActionType != kNoMidi) Error(NameOf(index) + " has no device address but sends MIDI");
+      return;
+    }
+    if (!a) {
+      Error(NameOf(index) + " sends nothing; its address is " + b.type);
+      return;
+    }
+    if (b.ccNumber >= 0) {
+      if ((a->mActionType != kCCContinuous && a->mActionType != kCCMenu && a->mActionType != kCCButton) ||
+          a->mCCNumber != b.ccNumber || (perPart && a->mPart != part))
+        Error(NameOf(index) + " does not send controller " + std::to_string(b.ccNumber) + " of its part");
+      return;
+    }
+    if (a->mSysExMessages.empty() || a->mSysExMessages[0].size() < 9) {
+      Error(NameOf(index) + " sends no SysEx; its address is page " + std::to_string(b.page));
+      return;
+    }
+    const SysExTemplate m = a->mSysExMessages.message(0);
+    if (m[5] != b.page || m[7] != b.number || m[6] != (perPart ? part : 0))
+      Error(NameOf(index) + " sends page " + std::to_string(m[5]) + " part " + std::to_string(m[6]) + " number " +
+            std::to_string(m[7]) + ", not its address");
+  }
+
+  // ---- Multi and global settings ----
+
+  void CheckSettings() {
+    const auto& controls = mControls;
+    static const char* const kSettings[] = {
+        "kPartMidiChannel", "kPartNoteLow", "kPartNoteHigh", "kPartDetune", "kPartVolume", "kPartMidiVolInit",
+        "kPartOutput", "kEffectSend", "kPartPan", "kPartEnable", "kPartReceiveVol", "kTIPartMidiVolRx",
+        "kPartHoldPdlEnable", "kPartPriority", "kPartProgChange", "kMultiName", "kGlobalTempo", "kTempoClassic",
+        "kTempoTI", "kOverrideTempo", "kMultiDelayType", "kMultiDelayTime", "kMultiDelayFeedback", "kMultiDelayRate",
+        "kMultiDelayDepth", "kMultiDelayWaveform", "kEffectsOutput", "kMultiDelayClock", "kMultiDelayColor",
+        "kMultiReverbPreDelay", "kMultiReverbDecay", "kMultiReverbType", "kMultiReverbDamping", "kMultiReverbClock",
+        "kMultiReverbColor", "kMultiReverbFeedback", "kCopyDelay", "kDeviceID", "kKbdLocal", "kKdbMode",
+        "kKbdAssignModwheel", "kKbdAssignPedal1", "kKbdAssignPedal2", "kKbdAftertouchSens", "kProgramRx", "kVolumeRx",
+        "kMasterTune", "kArpMIDIout", "kClockSource", "kKnobMode", "kMIDIDestination", "kGlobalMIDIch", "kLedMode",
+        "kGlobalMasterVolume", "kArpOnOffSW", "kSystemDelayEnable"};
+    long n = 0;
+    for (const char* s : kSettings) {
+      const ParamSymbolRow* sym = FindParamSymbolRow(s);
+      if (!sym) continue;
+      const panelsrc::SettingRow* row = mTables.Setting(s);
+      for (int p = 0; p < sym->count; ++p) {
+        const int i = sym->index + p;
+        if (!controls.count(i)) {
+          Error(NameOf(i) + " (a multi or global setting) has no control");
+          continue;
+        }
+        ++n;
+        if (!row || row->rule.compare(0, 4, "text") == 0) continue;
+        const IParam* param = mPlug->GetParam(i);
+        // A two-state setting is a button (0 and 1), whatever byte the device keeps for it.
+        const int max = panelsrc::IsTwoStateRule(row->rule) ? 1 : row->dump == "global" ? row->classicMax : row->max;
+        if (param->mMin > row->min || param->mMax < max)
+          Error(NameOf(i) + " has the range " + std::to_string(int(param->mMin)) + ".." + std::to_string(int(param->mMax)) +
+                ", which does not hold " + std::to_string(row->min) + ".." + std::to_string(max));
+      }
+    }
+    Count("multi and global settings bound", n);
+  }
+
+  // ---- Randomized parameters ----
+
+  void CheckRandomized() {
+    // The randomizer steps a value down by its maximum (or by 2 when that is 1): a maximum below 1
+    // would never end. Every per-part sound parameter of a section the randomizer writes, and the
+    // shared delay, must reach 1 or more.
+    long n = 0;
+    auto check = [&](int i) {
+      ++n;
+      if (std::trunc(mPlug->GetParam(i)->mMax) < 1)
+        Error(NameOf(i) + " has a maximum below 1; the randomizer's reduction would never end");
+    };
+    for (const panelsrc::SoundRow& row : mTables.Sounds()) {
+      const ParamSymbolRow* sym = FindParamSymbolRow(row.symbol.c_str());
+      if (!sym || row.rule == "raw dump byte") continue;
+      for (int p = 0; p < sym->count; ++p) check(sym->index + p);
+    }
+    for (int i = Index("kMultiDelayType"); i <= Index("kMultiReverbFeedback"); ++i) check(i);
+    Count("randomizable parameters with a maximum of 1 or more", n);
+  }
+
+  // ---- Value texts: every list the value display reads covers its parameter's range ----
+
+  void CheckValueTexts() {
+    long n = 0;
+    for (const auto& [i, controls] : mControls) {
+      IParam* p = mPlug->GetParam(i);
+      if (p->mMax - p->mMin > 200) continue;  // the bank indices
+      for (int v = int(p->mMin); v <= int(p->mMax); ++v) {
+        const ControlDisplay::Texts t = ControlDisplay::format(mPlug.get(), i, v, false);
+        if (!t.shown || !t.line2Written) break;
+        const std::string tail = " [" + std::to_string(v) + "]";
+        if (t.line2 == tail || t.line2.empty()) {
+          Error(NameOf(i) + " at " + std::to_string(v) + " shows no value text (its list ends early)");
+          break;
+        }
+      }
+      ++n;
+    }
+    Count("parameters whose value texts were checked", n);
+  }
+
+  // ---- Views: zones per mode value, parameter controls inside the panel and apart ----
+
+  void ShowView(int tab, int model, int part) {
+    mPlug->GetParam(kVirusModel)->mValue = model;
+    mPlug->mVirusModel = model;
+    mPlug->GetParam(kQuickTab)->mValue = part;
+    mPlug->mEditedPart = part;
+    mPlug->GetParam(kMainTab)->mValue = tab;
+    TabSwitchFunctions::mainTabSwitch(mPlug.get(), kMainTab, tab, model, part);
+  }
+
+  // The multi's settings view (what the editor does for kMultiSettings at 1).
+  void ShowMultiSettings() {
+    for (ControlLayer* l : {mPlug->mMidivolrxtiLayer, mPlug->mMidivolrxcLayer, mPlug->mMegaMixerOverlayerLayer})
+      if (l) l->Hide(true);
+    if (ControlLayer* mixer = mPlug->mMultiModeMixerLayer)
+      for (int id : {10, 20, 30}) mixer->showMultiLayers(id);
+  }
+
+  // One zone of each section of the part layer shown (the steps of the user pattern all or none).
+  void CheckZones(const std::string& view, int tab, int part, int model, int patternZero) {
+    ControlLayer* root = mPlug->mRootLayer;
+    if (!root || tab >= int(root->mSubLayers.size()) || tab < 2) return;
+    ControlLayer* tabLayer = root->mSubLayers[size_t(tab)];
+    if (part >= int(tabLayer->mSubLayers.size())) return;
+    ControlLayer* partLayer = tabLayer->mSubLayers[size_t(part)];
+    if (!partLayer->mVisible) Error(view + ": the part layer is not shown");
+    std::map<int, int> shown, present;
+    int steps = 0, stepsShown = 0;
+    for (ControlLayer* z : partLayer->mSubLayers) {
+      if (z->mId >= 120) {
+        ++steps;
+        if (z->mVisible) ++stepsShown;
+        continue;
+      }
+      present[z->mId / 10] += 1;
+      if (z->mVisible) shown[z->mId / 10] += 1;
+    }
+    for (const auto& [group, count] : present)
+      if (shown[group] != 1)
+        Error(view + ": " + std::to_string(shown[group]) + " zones of the section " + std::to_string(group * 10) +
+              " are shown, not one");
+    if (steps) {
+      const bool wanted = model >= 5 && patternZero;
+      if (stepsShown != (wanted ? steps : 0))
+        Error(view + ": " + std::to_string(stepsShown) + " of the " + std::to_string(steps) + " step zones are shown");
+    }
+  }
+
+  // The parameter controls shown lie inside the panel and do not overlap.
+  void CheckOverlaps(const std::string& view) {
+    std::vector<IControl*> shown;
+    Walk(nullptr, [&](IControl* c, bool visible, ControlLayer*) {
+      if (visible && c->ParamIdx() >= 0 && c->ParamIdx() != kLibrarianArea) shown.push_back(c);
+    });
+    std::string signature;
+    for (IControl* c : shown) signature += std::to_string(reinterpret_cast<uintptr_t>(c)) + ",";
+    if (!mViewsSeen.insert(signature).second) return;
+    ++mViewsChecked;
+    mMostShown = std::max(mMostShown, long(shown.size()));
+    for (size_t a = 0; a < shown.size(); ++a) {
+      const IRECT& r = *shown[a]->GetRECT();
+      if (r.L < 0 || r.T < 0 || r.R > kPanelW || r.B > kPanelH || r.W() <= 0 || r.H() <= 0)
+        Error(view + ": " + NameOf(shown[a]->ParamIdx()) + " at " + Rect(r) + " lies outside the panel");
+      for (size_t b = a + 1; b < shown.size(); ++b) {
+        const IRECT& s = *shown[b]->GetRECT();
+        if (r.L < s.R && s.L < r.R && r.T < s.B && s.T < r.B)
+          Error(view + ": " + NameOf(shown[a]->ParamIdx()) + " " + Rect(r) + " overlaps " + NameOf(shown[b]->ParamIdx()) +
+                " " + Rect(s));
+      }
+    }
+  }
+
+  struct Mode {
+    int tab;
+    const char* symbol;
+  };
+
+  void CheckViews() {
+    static const Mode kModes[] = {
+        {2, "kOsc1Mode"},        {2, "kOsc2Mode"},       {2, "kEnvelopeView"},     {2, "kOscComPage"},
+        {2, "kOscillator3Waveform"}, {4, "kChorusMode"}, {4, "kCharacterMode"},    {4, "kInputFollowerMode"},
+        {4, "kSendType"},        {4, "kTIDelayMode"},    {4, "kDistPage"},         {5, "kTIRvbType"},
+        {5, "kTIRvbMode"},       {5, "kFilterBType"},    {5, "kVocMode"},          {6, "kArpPattern"},
+        {6, "kTIPtrnLength"}};
+    for (int model = 0; model < kModels; ++model) {
+      const std::string m = "model " + std::to_string(model);
+      for (int tab = 0; tab < kTabs; ++tab) {
+        const std::string view = m + ", tab " + std::to_string(tab);
+        ShowView(tab, model, 0);
+        CheckZones(view, tab, 0, model, int(mPlug->GetParam(Index("kArpPattern"))->mValue) == 0);
+        CheckOverlaps(view);
+        if (tab == 0) {
+          ShowMultiSettings();
+          CheckOverlaps(view + ", settings");
+        }
+        for (const Mode& mode : kModes) {
+          if (mode.tab != tab) continue;
+          const int base = Index(mode.symbol);
+          IParam* p = mPlug->GetParam(base);
+          const double keep = p->mValue;
+          for (int v = int(p->mMin); v <= int(p->mMax); ++v) {
+            for (int part : {0, kParts - 1}) {
+              IParam* pp = mPlug->GetParam(base + part);
+              const double keepPart = pp->mValue;
+              pp->mValue = v;
+              ShowView(tab, model, part);
+              const std::string pv = view + ", part " + std::to_string(part + 1) + ", " + mode.symbol + " " + std::to_string(v);
+              CheckZones(pv, tab, part, model, int(mPlug->GetParam(Index("kArpPattern") + part)->mValue) == 0);
+              if (part == 0) CheckOverlaps(pv);
+              pp->mValue = keepPart;
+            }
+          }
+          p->mValue = keep;
+        }
+      }
+    }
+    ShowView(0, 3, 0);
+    Count("distinct views checked for overlaps", mViewsChecked);
+    Count("most parameter controls shown at once", mMostShown);
+  }
+
+  // ---- The encrypted description's size ----
+
+  void CheckDescriptionSize() {
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(mOpt.resources) / "uiconfig.tea", ec);
+    if (ec) {
+      Error("uiconfig.tea cannot be read");
+      return;
+    }
+    if (size > 2048000) Error("uiconfig.tea is " + std::to_string(size) + " bytes: not far below 4,096,000");
+    Count("uiconfig.tea bytes", long(size));
+  }
+
+  const Options& mOpt;
+  Report* mReport;
+  panelsrc::DeviceTables mTables;
+  fs::path mData;
+  platform::InProcessMidiBackend mMidi;
+  platform::LogSink mLogSinkOld;
+  std::mutex mLogLock;
+  std::vector<std::string> mProblems;
+  std::unique_ptr<Ravazed> mPlug;
+  IGraphics* mGui = nullptr;
+  UIConfigManager* mConfig = nullptr;
+  std::set<std::string> mErrorsSeen;
+  std::set<std::string> mViewsSeen;
+  std::map<int, std::vector<IControl*>> mControls;
+  long mViewsChecked = 0, mMostShown = 0;
+  bool mFinished = false;
+  int mStdout = -1;
+};
+
+}  // namespace
+
+Report Check(const Options& options) {
+  Report r;
+  Checker c(options, &r);
+  c.Run();
+  return r;
+}
+
+}  // namespace panelcheck

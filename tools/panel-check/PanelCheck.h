@@ -1,0 +1,39 @@
+#pragma once
+// The panel checker: starts the editor on a resource folder (the built descriptions and images)
+// with its debug log on, and checks what the editor built against what it needs and what the
+// device tables say:
+//   - no "NOT FOUND!" or "ALREADY EXISTS!" line, no problem reported while the panel was built;
+//   - every layer the editor looks up, the main-tab tree, and for every tab, model and value of a
+//     mode parameter exactly one zone of each section shown (the steps of the user pattern all);
+//   - the device's value lists with their lengths; every image decoded with a size its frames
+//     (and a radio strip's buttons) divide;
+//   - one control per element of the description; the controls the editor fetches or sets;
+//   - no lookup cell holding another parameter's control than the one registered there;
+//   - parameter controls inside the panel and never overlapping, on every tab and model;
+//   - the model after start-up, the size of the encrypted description;
+//   - every sound parameter of the device tables, for all 16 parts, bound with its range and at its
+//     device address; the multi and global settings bound with ranges that hold their values; the
+//     randomized parameters with a maximum of 1 or more; every value list the value display reads
+//     covering its parameter's range.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace panelcheck {
+
+struct Options {
+  std::string resources;   // the resource folder (uiconfig.tea, sysex.tea, img/)
+  std::string device;      // resources/device of the sources
+  std::string panelLists;  // resources/panel/lists.tsv of the sources
+};
+
+struct Report {
+  std::vector<std::string> errors;
+  std::vector<std::pair<std::string, long long>> counts;  // what was counted, in order
+};
+
+// Runs every check. The editor is made and destroyed inside; the process's MIDI back end is the
+// in-process one meanwhile.
+Report Check(const Options& options);
+
+}  // namespace panelcheck
