@@ -3,6 +3,8 @@
 #include "UIConfigManagerInitParams.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "IGraphics.h"
 #include "UIConfigManager.h"
@@ -941,9 +943,14 @@ const ImageRow kImageRows[kNumImageRows] = {
 
 const ParamSymbolRow* FindParamSymbolRow(const char* name) {
   if (!name) return nullptr;
-  for (const ParamSymbolRow& row : kParamSymbolRows)
-    if (std::strcmp(row.name, name) == 0) return &row;
-  return nullptr;
+  // Looked up for every control the panel builds: an index made once (thread-safe static).
+  static const std::unordered_map<std::string, const ParamSymbolRow*> kBySymbol = [] {
+    std::unordered_map<std::string, const ParamSymbolRow*> m;
+    for (const ParamSymbolRow& row : kParamSymbolRows) m.emplace(row.name, &row);
+    return m;
+  }();
+  auto it = kBySymbol.find(name);
+  return it == kBySymbol.end() ? nullptr : it->second;
 }
 
 const ImageRow* FindImageRow(const char* name) {

@@ -1,8 +1,11 @@
 // bench_plugin_open: opens and closes the editor through its component entry and the Audio Unit
 // dispatcher, as a host does when it loads a project, on the full panel when the build has staged
 // it (else the fixture panel), with an empty library and with a generated library of 1,000 bank
-// files. Prints the median open and close times with and without the library scan, the peak
-// memory of a process holding one and two editors, and the median state save and restore.
+// files. Prints the median open and close times with and without the library scan (the image cache
+// already filled: a second instance), the first open of a fresh process, and apart from it the
+// panel's images (decoding, bytes, peak memory) and its description (decrypting, parsing, the
+// number of elements); the peak memory of a process holding one and two editors; the median state
+// save and restore; and how long the build takes to draw the images and make the descriptions.
 //
 //   bench_plugin_open [runs]     (default 9)
 #include <sys/resource.h>
@@ -20,10 +23,18 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml2.h>
+
+#include <fstream>
+
 #include "AUTestHost.h"
 #include "BenchLibrary.h"
+#include "KitBitmap.h"
+#include "KitPNG.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
+#include "UIConfigManager.h"
+#include "UIConfigManagerInitParams.h"
 
 namespace {
 
@@ -101,6 +112,96 @@ long MemoryWithEditors(const std::string& dataFolder, int n, long* peak) {
   return kb[0];
 }
 
+// Runs fn in a fresh child process (nothing cached yet) and returns the two numbers it reports and
+// the child's peak resident memory (kB).
+struct ChildResult {
+  double a = -1, b = -1;
+  long peakKB = -1;
+};
+ChildResult InFreshProcess(const std::function<std::pair<double, double>()>& fn) {
+  int pipeFd[2];
+  ChildResult r;
+  if (pipe(pipeFd) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFd[0]);
+    const std::pair<double, double> v = fn();
+    const double out[3] = {v.first, v.second, double(ResidentKB("VmHWM:"))};
+    (void)!write(pipeFd[1], out, sizeof out);
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  double in[3] = {-1, -1, -1};
+  if (read(pipeFd[0], in, sizeof in) != sizeof in) in[0] = in[1] = in[2] = -1;
+  close(pipeFd[0]);
+  waitpid(pid, nullptr, 0);
+  r.a = in[0];
+  r.b = in[1];
+  r.peakKB = long(in[2]);
+  return r;
+}
+
+std::string ResourceFolder() {
+  const char* chosen = std::getenv("RAVAZED_RESOURCES");
+  return chosen ? chosen : RAVAZED_BUILD_RESOURCES;
+}
+
+// The panel's images alone: decoding every file (ms) and the bytes they take decoded.
+std::pair<double, double> DecodeImages() {
+  const auto t0 = Clock::now();
+  double bytes = 0;
+  std::vector<std::unique_ptr<KitMemBitmap>> kept;
+  for (const ImageRow& row : kImageRows) {
+    const std::string file = ResourceFolder() + "/img/" + std::filesystem::path(row.file).filename().string();
+    kept.emplace_back(KitLoadPNG(file.c_str()));
+    if (kept.back()) bytes += 4.0 * kept.back()->getWidth() * kept.back()->getHeight();
+  }
+  return {Ms(Clock::now() - t0), bytes};
+}
+
+// The panel's description alone: decrypting and parsing both files (ms), and its element count.
+std::pair<double, double> ReadDescription() {
+  const auto t0 = Clock::now();
+  UIConfigManager manager;
+  double elements = 0;
+  for (const char* name : {"/uiconfig.tea", "/sysex.tea"}) {
+    std::ifstream in(ResourceFolder() + name, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    manager.decrypt(data.data(), int(data.size()), text);
+    tinyxml2::XMLDocument doc;
+    doc.Parse(text.c_str());
+    std::function<void(const tinyxml2::XMLElement*)> count = [&](const tinyxml2::XMLElement* e) {
+      for (; e; e = e->NextSiblingElement()) {
+        ++elements;
+        count(e->FirstChildElement());
+      }
+    };
+    count(doc.RootElement());
+  }
+  return {Ms(Clock::now() - t0), elements};
+}
+
+// The first editor of a fresh process: images loaded and the panel built (ms).
+std::pair<double, double> FirstOpen(const std::string& dataFolder) {
+  ::setenv("RAVAZED_DATA_DIR", dataFolder.c_str(), 1);
+  const auto t0 = Clock::now();
+  auto host = std::make_unique<testhost::AUTestHost>(EditorComponent());
+  const double open = Ms(Clock::now() - t0);
+  return {open, 0};
+}
+
+// Median time (ms) of a build step run as the build runs it; -1 when it fails.
+double TimeCommand(const std::string& command, int runs) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return -1;
+    t.push_back(Ms(Clock::now() - t0));
+  }
+  return Median(t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +221,22 @@ int main(int argc, char** argv) {
   }
   fixtures::TempDataFolder empty, library;
   EditorComponent();
+  // The first open, the images and the description, each in fresh processes.
+  std::vector<double> firstOpens, firstPeaks, imageTimes, imagePeaks, descriptionTimes, descriptionPeaks;
+  double imageBytes = 0, elements = 0;
+  for (int i = 0; i < std::max(3, runs / 3); ++i) {
+    const ChildResult open = InFreshProcess([&] { return FirstOpen(empty.path()); });
+    firstOpens.push_back(open.a);
+    firstPeaks.push_back(double(open.peakKB));
+    const ChildResult images = InFreshProcess(DecodeImages);
+    imageTimes.push_back(images.a);
+    imageBytes = images.b;
+    imagePeaks.push_back(double(images.peakKB));
+    const ChildResult description = InFreshProcess(ReadDescription);
+    descriptionTimes.push_back(description.a);
+    elements = description.b;
+    descriptionPeaks.push_back(double(description.peakKB));
+  }
   // Memory first, while this process is small.
   long peaks[3] = {0, 0, 0};
   const long base = MemoryWithEditors(empty.path(), 0, &peaks[0]);
@@ -167,5 +284,25 @@ int main(int argc, char** argv) {
               base, one, one - base, two, two - base);
   std::printf("peak resident memory: %ld kB without an editor, %ld kB with one, %ld kB with two\n", peaks[0],
               peaks[1], peaks[2]);
+  std::printf("first open in a fresh process (%zu runs): median %.1f ms, peak resident memory %.0f kB\n",
+              firstOpens.size(), Median(firstOpens), Median(firstPeaks));
+  std::printf("images alone: 151 decoded in median %.1f ms, %.1f MB decoded, peak resident memory %.0f kB\n",
+              Median(imageTimes), imageBytes / 1e6, Median(imagePeaks));
+  std::printf("description alone: decrypted and parsed in median %.1f ms, %.0f elements, peak resident memory %.0f kB\n",
+              Median(descriptionTimes), elements, Median(descriptionPeaks));
+#ifdef RAVAZED_PANEL_ART_EXE
+  {
+    fixtures::TempDataFolder out;
+    const std::string src = RAVAZED_SOURCE_DIR;
+    const double art = TimeCommand(std::string(RAVAZED_PANEL_ART_EXE) + " --out '" + out.path() + "/img' --sources '" +
+                                       src + "/resources/panel' --device '" + src + "/resources/device'",
+                                   3);
+    const double build = TimeCommand(std::string(RAVAZED_PANEL_BUILD_EXE) + " --sources '" + src +
+                                         "/resources/panel' --device '" + src + "/resources/device' --out '" +
+                                         out.path() + "/panel'",
+                                     3);
+    std::printf("build steps (median of 3): images drawn in %.0f ms, descriptions made in %.0f ms\n", art, build);
+  }
+#endif
   return 0;
 }
