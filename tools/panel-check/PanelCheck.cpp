@@ -413,14 +413,67 @@ class Checker {
 
   // ---- Start values ----
 
+  // What the editor writes into parameters of its own: the range of each must hold every value
+  // written (a value outside is clamped, so the editor would read back another one).
+  struct Written {
+    const char* symbol;
+    int lo, hi;
+    const char* what;
+  };
+  static constexpr Written kWritten[] = {
+      {"kVirusModel", 0, 6, "the models 0 to 6 (3 at start-up)"},
+      {"kLibSyncTimer", 0, 3, "200, 300, 400 and 600 ms (1 for a classic model, 3 for a TI)"},
+      {"kQuickTab", 0, 15, "the 16 parts"},
+      {"kMainTab", 0, 6, "the 7 tabs"},
+      {"kUserInterfaceSize", 0, 2, "small, normal, large"},
+      {"kOverrideTempo", 0, 1, "on at start-up"},
+      {"kOverrideSettings", 0, 1, "on at start-up"},
+      {"kProgramRx", 0, 1, "on at start-up"},
+      {"kDatatype", 0, 1, "singles and multis"},
+      {"kMultiSettings", 0, 1, "the mixer or the settings"},
+      {"kBankEditUnsaved", 0, 1, "a bank edited"},
+      {"kDiscardBankData", 0, 1, "discard off after an edit"},
+      {"kDeviceID", 0, 15, "the header's device ID"},
+      {"kDeviceID_old", 0, 15, "the device ID before a change"},
+      {"kMIDIFilterDAWCCPassThrough", 0, 1, "the MIDI filter switches"},
+      {"kSendMIDIClockInfo", 0, 1, "a switch"},
+      {"kSendMIDIClockPointer", 0, 1, "a switch"},
+      {"kCurrentOpenPerfBankL", 0, 16383, "an open multi bank"},
+      {"kCurrentOpenPerfBankR", 0, 16383, "an open multi bank"},
+  };
+  // The same per part: the single dump's raw bytes, the layout flags and the controllers.
+  static constexpr Written kWrittenPerPart[] = {
+      {"kMDB0", 0, 127, "a dump byte"},          {"kMDB116", 0, 127, "a dump byte"},
+      {"kTIosDefine", 0, 127, "a layout byte"},  {"kDefineTIOS", 0, 1, "the layout flag"},
+      {"kModWheel", 0, 127, "a controller"},     {"kContr16", 0, 127, "a controller"},
+      {"kCurrentOpenPatchBankL", 0, 16383, "an open bank"},
+      {"kCurrentOpenPatchBankR", 0, 16383, "an open bank"},
+  };
+
+  void CheckHolds(int index, int lo, int hi, const std::string& what) {
+    const IParam* p = mPlug->GetParam(index);
+    if (p->mMin > lo || p->mMax < hi)
+      Error(NameOf(index) + " has the range " + std::to_string(int(p->mMin)) + ".." + std::to_string(int(p->mMax)) +
+            ", which cannot hold " + std::to_string(lo) + ".." + std::to_string(hi) + " (" + what + ")");
+  }
+
   void CheckStartValues() {
     const double model = mPlug->GetParam(kVirusModel)->mValue;
     if (model != 3.0 || mPlug->mVirusModel != 3)
       Error("the model is " + std::to_string(model) + " after start-up, not 3 (the range of kVirusModel must hold it)");
-    const IParam* timer = mPlug->GetParam(kLibSyncTimer);
-    if (timer->mMin > 0 || timer->mMax < 3) Error("kLibSyncTimer cannot hold 0 to 3 (200, 300, 400, 600 ms)");
-    const IParam* m = mPlug->GetParam(kVirusModel);
-    if (m->mMin > 0 || m->mMax < 6) Error("kVirusModel cannot hold the models 0 to 6");
+    long n = 0;
+    for (const Written& w : kWritten) {
+      const int i = Index(w.symbol);
+      if (i < 0) Error(std::string("no parameter ") + w.symbol);
+      else CheckHolds(i, w.lo, w.hi, w.what), ++n;
+    }
+    for (int i = kMIDIFilterDAWCCPassThrough; i <= kMIDIFilterToDAWBuffer; ++i) CheckHolds(i, 0, 1, "a switch"), ++n;
+    for (const Written& w : kWrittenPerPart)
+      for (int part = 0; part < kParts; ++part) CheckHolds(Index(w.symbol) + part, w.lo, w.hi, w.what), ++n;
+    // The multi's tempo takes the parts' tempo.
+    const IParam* tempo = mPlug->GetParam(Index("kTempoClassic"));
+    CheckHolds(Index("kGlobalTempo"), int(tempo->mMin), int(tempo->mMax), "the parts' tempo");
+    Count("ranges of values the editor writes", n + 1);
   }
 
   // ---- Sound parameters: range and address ----

@@ -1,0 +1,94 @@
+// The panel checker finds what is wrong with a panel: each case changes one thing in a copy of
+// the built description (or leaves an image out), encrypts it as the build does, and runs the
+// checker on that copy. The shipped panel itself passes the checker (CTest's PanelCheck).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "PanelCheck.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct Fault {
+  const char* name;
+  const char* from;      // a text of the built description, replaced at its first place
+  const char* to;
+  const char* leaveOut;  // or an image file left out
+  const char* expected;  // a text the checker must report
+};
+
+const Fault kFaults[] = {
+    {"ModelRangeTooSmall", R"(paramId="kVirusModel" bounds="158,44,112,13" valueBounds="3,0,7")",
+     R"(paramId="kVirusModel" bounds="158,44,112,13" valueBounds="0,0,2")", nullptr, "the model is 1"},
+    {"SyncTimerRangeTooSmall", R"(paramId="kLibSyncTimer" bounds="918,530,72,13" valueBounds="1,0,4")",
+     R"(paramId="kLibSyncTimer" bounds="918,530,72,13" valueBounds="1,0,2")", nullptr,
+     "kLibSyncTimer has the range 0..1, which cannot hold 0..3"},
+    {"LayerLookedUpIsMissing", R"(<layer name="delayOverRide")", R"(<layer name="delayOverRide2")", nullptr,
+     "layer \"delayOverRide\", which the editor looks up, is missing"},
+    {"ZoneOfAModeIsMissing", R"(<layer name="osc1Zone13" id="13">)", R"(<layer name="osc1Zone13" id="19">)", nullptr,
+     "0 zones of the section 10"},
+    {"ControlsOverlap", R"(paramId="kFilter1Reso" position="874,106")", R"(paramId="kFilter1Reso" position="840,110")",
+     nullptr, "kFilter1Cutoff+0 (826,106 40x40) overlaps kFilter1Reso+0 (840,110 40x40)"},
+    {"WrongControllerNumber", R"(paramId="kFilter1Cutoff" position="826,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="40")",
+     R"(paramId="kFilter1Cutoff" position="826,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="41")",
+     nullptr, "kFilter1Cutoff+0 does not send controller 40 of its part"},
+    {"TwoParametersInOneCell", R"(paramId="kFilter1Reso" position="874,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="42")",
+     R"(paramId="kFilter1Reso" position="874,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="40")",
+     nullptr, "row 1 controller 40) holds kFilter1Reso+0"},
+    {"ImageMissing", nullptr, nullptr, "about-exit.png", "does not decode"},
+};
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+class PanelCheckFinds : public testing::TestWithParam<Fault> {};
+
+TEST_P(PanelCheckFinds, TheFault) {
+  const Fault& f = GetParam();
+  const fs::path built = RAVAZED_PANEL_RESOURCES;
+  testsupport::TempDir dir("ravazed-panel-check");
+  const fs::path res = dir.path() / "resources";
+  fs::create_directories(res / "img");
+  fs::copy_file(built / "sysex.tea", res / "sysex.tea");
+  for (const auto& entry : fs::directory_iterator(built / "img"))
+    if (!f.leaveOut || entry.path().filename() != f.leaveOut) fs::create_symlink(entry.path(), res / "img" / entry.path().filename());
+
+  std::string xml = ReadFile(fs::path(RAVAZED_PANEL_RESOURCES).parent_path() / "panel" / "uiconfig.xml");
+  ASSERT_FALSE(xml.empty());
+  if (f.from) {
+    const size_t at = xml.find(f.from);
+    ASSERT_NE(at, std::string::npos) << "the built description has no " << f.from;
+    xml.replace(at, std::string(f.from).size(), f.to);
+  }
+  std::ofstream(dir.path() / "uiconfig.xml", std::ios::binary) << xml;
+  const std::string encrypt = std::string("\"") + RAVAZED_ENCRYPT_TOOL + "\" \"" + (dir.path() / "uiconfig.xml").string() +
+                              "\" \"" + (res / "uiconfig.tea").string() + "\" --key-file \"" RAVAZED_TEA_KEY_FILE "\"";
+  ASSERT_EQ(std::system(encrypt.c_str()), 0);
+
+  panelcheck::Options o;
+  o.resources = res.string();
+  o.device = std::string(RAVAZED_SOURCE_DIR) + "/resources/device";
+  o.panelLists = std::string(RAVAZED_SOURCE_DIR) + "/resources/panel/lists.tsv";
+  const panelcheck::Report report = panelcheck::Check(o);
+  std::string all;
+  for (const std::string& e : report.errors) all += e + "\n";
+  EXPECT_NE(all.find(f.expected), std::string::npos) << "expected \"" << f.expected << "\"; the checker said:\n" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PanelCheckFinds, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace
