@@ -108,6 +108,8 @@ void IParam::SetNormalized(double normalized) {
 }
 
 double IParam::GetNormalized(double value) const {
+  // A range of one value (a list of one entry) has no width to divide by.
+  if (!(mMax > mMin)) return 0.0;
   double v = value < mMin ? mMin : std::min(mMax, value);
   return std::pow((v - mMin) / (mMax - mMin), 1.0 / mShape);
 }

@@ -38,3 +38,88 @@ function(ravazed_tests name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ravazed_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# ---- Description files ----
+# The key of the encrypted description files: 32 hexadecimal digits, k0 first. The programs get it
+# compiled in as their default (the environment variable RAVAZED_TEA_KEY replaces it at run time);
+# the build encrypts the descriptions with it. It is kept out of command lines and build logs: the
+# programs read it from a generated header, the encryption tool from a key file.
+set(RAVAZED_TEA_KEY "3b183d0ef322873265b4450cc652f56d" CACHE STRING
+    "Key of the encrypted description files (32 hexadecimal digits)")
+string(LENGTH "${RAVAZED_TEA_KEY}" _ravazed_key_length)
+if(NOT RAVAZED_TEA_KEY MATCHES "^[0-9A-Fa-f]+$" OR NOT _ravazed_key_length EQUAL 32)
+  message(FATAL_ERROR "RAVAZED_TEA_KEY must be exactly 32 hexadecimal digits (its value is not shown)")
+endif()
+set(RAVAZED_TEA_KEY_DIR "${CMAKE_BINARY_DIR}/tea-key")
+set(RAVAZED_TEA_KEY_FILE "${RAVAZED_TEA_KEY_DIR}/key.txt")
+# Written only when the key changes, so what depends on them is redone exactly then.
+file(CONFIGURE OUTPUT "${RAVAZED_TEA_KEY_FILE}" CONTENT "${RAVAZED_TEA_KEY}\n")
+file(CONFIGURE OUTPUT "${RAVAZED_TEA_KEY_DIR}/tea_default_key.h"
+     CONTENT "#pragma once\n#define RAVAZED_TEA_DEFAULT_KEY \"${RAVAZED_TEA_KEY}\"\n")
+
+# ravazed_encrypt_resource(<xml> <tea>): encrypts a plain description into <tea> with the build's
+# key (ravazed-encrypt). Redone when the XML, the key or the tool changes. Makes a target that is
+# part of the default build and names it in RAVAZED_ENCRYPT_TARGET (parent scope), so that what
+# reads the file can depend on it.
+function(ravazed_encrypt_resource xml tea)
+  get_filename_component(dir "${tea}" DIRECTORY)
+  add_custom_command(OUTPUT "${tea}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ravazed-encrypt "${xml}" "${tea}" --key-file "${RAVAZED_TEA_KEY_FILE}"
+    DEPENDS "${xml}" ravazed-encrypt "${RAVAZED_TEA_KEY_FILE}"
+    COMMENT "Encrypting ${xml}"
+    VERBATIM)
+  string(MD5 hash "${tea}")
+  string(SUBSTRING "${hash}" 0 10 hash)
+  set(target "ravazed_encrypt_${hash}")
+  add_custom_target(${target} ALL DEPENDS "${tea}")
+  set(RAVAZED_ENCRYPT_TARGET ${target} PARENT_SCOPE)
+endfunction()
+
+# ravazed_stage_resources([UICONFIG <xml>] [SYSEX <xml>]): stages the programs' default resource
+# folder <build>/resources: the two encrypted descriptions and a copy of the source tree's
+# resources/img/ when that folder exists. The descriptions come from the given XML files (which may
+# be generated during the build), else from resources/descriptions/uiconfig.xml and sysex.xml when
+# they exist; an absent one is skipped (the editor reports it missing at start-up). Copying never
+# deletes: files that other build steps write into the folder stay. Target: ravazed_resources.
+function(ravazed_stage_resources)
+  cmake_parse_arguments(A "" "UICONFIG;SYSEX" "" ${ARGN})
+  set(out "${PROJECT_BINARY_DIR}/resources")
+  set(deps "")
+  foreach(doc UICONFIG SYSEX)
+    string(TOLOWER ${doc} name)
+    if(A_${doc})
+      set(xml "${A_${doc}}")
+    elseif(EXISTS "${PROJECT_SOURCE_DIR}/resources/descriptions/${name}.xml")
+      set(xml "${PROJECT_SOURCE_DIR}/resources/descriptions/${name}.xml")
+    else()
+      message(STATUS "resources/descriptions/${name}.xml is absent: no ${name}.tea is staged")
+      continue()
+    endif()
+    ravazed_encrypt_resource("${xml}" "${out}/${name}.tea")
+    list(APPEND deps ${RAVAZED_ENCRYPT_TARGET})
+  endforeach()
+  set(images "")
+  if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/resources/img")
+    file(GLOB images CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/img/*")
+  endif()
+  if(images)
+    set(copies "")
+    foreach(f IN LISTS images)
+      get_filename_component(base "${f}" NAME)
+      list(APPEND copies "${out}/img/${base}")
+    endforeach()
+    add_custom_command(OUTPUT ${copies}
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${out}/img"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${images} "${out}/img"
+      DEPENDS ${images}
+      COMMENT "Staging the panel images"
+      VERBATIM)
+    add_custom_target(ravazed_resource_images ALL DEPENDS ${copies})
+    list(APPEND deps ravazed_resource_images)
+  endif()
+  add_custom_target(ravazed_resources ALL)
+  if(deps)
+    add_dependencies(ravazed_resources ${deps})
+  endif()
+endfunction()

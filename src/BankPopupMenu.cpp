@@ -96,6 +96,13 @@ bool BankPopupMenu::refreshFolderStructure(PatchLibrarian*, BankSelectionHost*, 
   return true;
 }
 
+void BankPopupMenu::buildFirstTree() {
+  // Copies: the refresh takes the strings by value.
+  const SelectionPair stored = pair();
+  refreshFolderStructure(mLibrarian, mRavazed, mSelection, mSecondIndex, mFirstFlag, mSecondFlag, *stored.mFile,
+                         *stored.mFolder);
+}
+
 void BankPopupMenu::refreshNow(int selection, const std::string& file, const std::string& folder) {
   publishRefresh(rebuildTree(selection, file, folder));
 }
@@ -177,7 +184,8 @@ std::string lowerCase(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list, PatchLibrarian* librarian) {
+std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list,
+                                       std::vector<std::pair<std::string, std::string>>* renamed) {
   std::vector<std::string> names;
   names.reserve(list.size());
   std::string previous;
@@ -188,8 +196,8 @@ std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list, Patc
       names.push_back(name);
       continue;
     }
-    std::string head = utf8Prefix(name, kLongName);
-    if (head == previous) {
+    const std::string head = utf8Prefix(name, kLongName);
+    if (counter > 0 && head == previous) {
       ++counter;
     } else {
       counter = 1;
@@ -197,12 +205,8 @@ std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list, Patc
     }
     const size_t dot = name.find_last_of('.');
     const std::string extension = lowerCase(dot == std::string::npos ? name : name.substr(dot + 1));
-    std::string shown = utf8Prefix(head + "~" + std::to_string(counter) + "." + extension, kDisplayBytes);
-    if (librarian) {
-      librarian->logLine("Filename " + name + " RENAMED TO " + shown +
-                         " Because the filename was too long to fit in plug-in display!");
-    }
-    names.push_back(std::move(shown));
+    names.push_back(head + "~" + std::to_string(counter) + "." + extension);
+    if (renamed) renamed->emplace_back(name, names.back());
   }
   return names;
 }
@@ -213,5 +217,6 @@ void setBankListNames(IParam* param, const std::vector<std::string>& names) {
   param->mMin = 0.0;
   param->mMax = 0.0;
   param->mValue = 0.0;
-  for (size_t i = 0; i < names.size(); ++i) param->SetDisplayText(static_cast<int>(i), names[i].c_str());
+  for (size_t i = 0; i < names.size(); ++i)
+    param->SetDisplayText(static_cast<int>(i), utf8Prefix(names[i], kDisplayBytes).c_str());
 }

@@ -114,6 +114,9 @@ class BankPopupMenu : public IControl {
   // Clears the tick of every item of every menu of the tree.
   virtual void clearTicks() = 0;
 
+  // The first refresh, from a derived constructor: the binding's stored pair, mSelection and the
+  // stored arguments.
+  void buildFirstTree();
   // The refresh without the thread check.
   void refreshNow(int selection, const std::string& file, const std::string& folder);
   void publishRefresh(int index);
@@ -130,13 +133,15 @@ class BankPopupMenu : public IControl {
 };
 
 // ---- Bank-list names ----
-// The display name of bank files in a bank-name parameter: a file name of at most 48 bytes stays
-// as it is; a longer one becomes its first 48 bytes (cut back to the start of a UTF-8 character),
-// "~", a running number, "." and the lower-cased text after its last "." (the whole name,
-// lower-cased, when it has no "."), the whole cut to the 55 bytes of a display text on a character
-// boundary. The number counts long names in a row with equal first parts: 1, 2, 3 ...; it restarts
-// at 1 when the first part changes. Each shortened name is logged through the librarian.
-std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list, PatchLibrarian* librarian);
-// Gives a bank-name parameter these display texts, the range 0..n-1 (0..0 for no names) and the
-// value 0. Nothing for a null parameter.
+// The bank-list naming rule, the one the plug-in object's bank-name parameters use: a file name of
+// at most 48 bytes stays as it is; a longer one becomes its first 48 bytes (cut back to the start of
+// a UTF-8 character), "~", a running number, "." and the lower-cased text after its last "." (the
+// whole name, lower-cased, when it has no "."). The number counts long names in a row with equal
+// first parts: 1, 2, 3 ...; it restarts at 1 when the first part changes. renamed, when given,
+// receives (file name, display name) for each shortened name. A null bank gives "".
+std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list,
+                                       std::vector<std::pair<std::string, std::string>>* renamed);
+// Gives a bank-name parameter these display texts, each cut to the 55 bytes a display text holds
+// on a character boundary, the range 0..n-1 (0..0 for no names) and the value 0. Nothing for a
+// null parameter.
 void setBankListNames(IParam* param, const std::vector<std::string>& names);

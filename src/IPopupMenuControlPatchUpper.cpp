@@ -6,12 +6,8 @@ BankBrowserMenu::BankBrowserMenu(IKitBase* plug, PatchLibrarian* librarian, IREC
                                  const BankMenuBinding& binding)
     : BankPopupMenu(plug, librarian, rect, ravazed, binding) {
   for (int& owner : mL1Owners) owner = -1;
-  // Copies: the refresh takes the strings by value.
-  SelectionPair stored = pair();
-  std::string file = *stored.mFile;
-  std::string folder = *stored.mFolder;
   mFolderTrees.clear();
-  refreshFolderStructure(mLibrarian, mRavazed, mSelection, mSecondIndex, mFirstFlag, mSecondFlag, file, folder);
+  buildFirstTree();
 }
 
 BankBrowserMenu::~BankBrowserMenu() {

@@ -2,7 +2,7 @@
 // The plug-in bundle stand-in: a resource folder that takes the place of the bundle's resources,
 // resource lookup by file name and type, whole-file loading, and the workspace's URL opening.
 //
-// The resource folder is RAVAZED_RESOURCES when that is set, else the project's resources/ folder
+// The resource folder is RAVAZED_RESOURCES when that is set, else the build's staged resources/ folder
 // (fixed when the program is built), else, for an installed program, resources/ beside the program
 // or share/ravazed-editor/resources above it.
 #include <cstddef>

@@ -10,13 +10,14 @@
 
 namespace {
 
-std::vector<std::string> namesOf(const std::vector<std::string>& files) {
+std::vector<std::string> namesOf(const std::vector<std::string>& files,
+                                 std::vector<std::pair<std::string, std::string>>* renamed = nullptr) {
   PatchLibrarian lib;
   for (const std::string& f : files) {
     lib.mSinglesFiles.push_back(new PatchFile());
     lib.mSinglesFiles.back()->mFileName = f;
   }
-  return bankListNames(lib.mSinglesFiles, &lib);
+  return bankListNames(lib.mSinglesFiles, renamed);
 }
 
 bool validUtf8(const std::string& s) {
@@ -33,22 +34,27 @@ bool validUtf8(const std::string& s) {
 
 TEST(BankListNames, LongNamesAreShortenedAndNumberedPerFirstPart) {
   const std::string p48(48, 'a'), q48(48, 'q');
-  const auto names = namesOf({p48, p48 + "b.MID", p48 + "cc.Mid", q48 + "x.syx", p48 + "d.mid", p48 + "NoDot"});
+  std::vector<std::pair<std::string, std::string>> renamed;
+  const auto names = namesOf({p48, p48 + "b.MID", p48 + "cc.Mid", q48 + "x.syx", p48 + "d.mid", p48 + "NoDot"}, &renamed);
   EXPECT_EQ(names[0], p48);  // 48 characters stay
   EXPECT_EQ(names[1], p48 + "~1.mid");
   EXPECT_EQ(names[2], p48 + "~2.mid");
   EXPECT_EQ(names[3], q48 + "~1.syx");
   EXPECT_EQ(names[4], p48 + "~1.mid");  // the first part changed in between
-  EXPECT_EQ(names[5], (p48 + "~2.").append(p48 + "nodot").substr(0, 55));
+  EXPECT_EQ(names[5], p48 + "~2." + p48 + "nodot");
+  ASSERT_EQ(renamed.size(), 5u);
+  EXPECT_EQ(renamed[0], std::make_pair(p48 + "b.MID", p48 + "~1.mid"));
 }
 
 TEST(BankListNames, CutsNeverSplitACharacter) {
-  // A two-byte character across the 48-byte cut, and one across the 55-byte end of the display text.
+  // A two-byte character across the 48-byte cut, and one across the 55 bytes a display text holds.
   const std::string a47(47, 'a'), x40(40, 'x');
   const auto names = namesOf({a47 + "éé.mid", x40 + ".cccäzzzzzzzz"});
   EXPECT_EQ(names[0], a47 + "~1.mid");
-  EXPECT_EQ(names[1], x40 + ".cccäzz~1.ccc");
-  for (const std::string& n : names) EXPECT_TRUE(validUtf8(n)) << n;
+  IParam param;
+  setBankListNames(&param, names);
+  EXPECT_STREQ(param.GetDisplayText(1), (x40 + ".cccäzz~1.ccc").c_str());
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(validUtf8(param.GetDisplayText(i))) << i;
 }
 
 TEST(BankListNames, ParameterRangeFollowsTheList) {

@@ -1,0 +1,115 @@
+#pragma once
+// The MIDI binding of one parameter: which message a change of the parameter sends (a control
+// change with a fixed controller number, or one SysEx message per value), which controls show the
+// parameter, and which other parameter follows it. The configuration manager (UIConfigManager)
+// creates, fills and owns the actions while the panel is built; each parameter points to its own
+// through IParam::mControlAction. After the build only mLastValue changes.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class IControl;
+
+// The value of ControlAction::mActionType: what a change of the parameter sends.
+enum ControlActionType {
+  kNoMidi = 0,           // nothing
+  kCCMenu = 1,           // a control change carrying the menu's value
+  kCCContinuous = 2,     // a control change carrying the parameter's value
+  kCCButton = 3,         // a control change carrying mCCOnValue or mCCOffValue
+  kSysExMenu = 4,        // the SysEx message of the chosen value
+  kSysExButton = 5,      // the SysEx message of value 0 or 1
+  kSysExContinuous = 6,  // the SysEx message of the value; also the type of an action made for a link target
+};
+
+// A parameter link: mLinkedParam follows changes of the parameter while the value of mEnableParam
+// is not 0. Present only when both indices are 0 or more; -1 means none. mValue is the optional
+// third number of the description's biDirectLink attribute, stored and never consulted.
+struct LinkInfo {
+  int mLinkedParam = -1;
+  int mEnableParam = -1;
+  int mValue = -1;
+
+  bool IsPresent() const { return mLinkedParam >= 0 && mEnableParam >= 0; }
+  bool operator==(const LinkInfo& o) const {
+    return mLinkedParam == o.mLinkedParam && mEnableParam == o.mEnableParam && mValue == o.mValue;
+  }
+};
+
+// One SysEx template: one int per byte of a message without its F0 and F7. The device's
+// single-parameter message is 00 20 33 01, device ID, page, part, parameter number, value.
+using SysExTemplate = std::vector<int>;
+
+// List indices of a single-parameter template.
+constexpr int kSysExDeviceIdIndex = 4;
+constexpr int kSysExPageIndex = 5;
+constexpr int kSysExPartIndex = 6;
+constexpr int kSysExParamIndex = 7;
+constexpr int kSysExValueIndex = 8;
+
+// The SysEx messages of an action, one per value in value order. They are copies of one template
+// and so equally long; they are kept back to back in one block of bytes (a full panel holds
+// hundreds of thousands of them, which as separate lists would take over 100 MB).
+class SysExMessageList {
+ public:
+  // Number of messages.
+  size_t size() const { return mLength ? mBytes.size() / mLength : 0; }
+  bool empty() const { return mBytes.empty(); }
+  // Bytes per message; 0 while the list is empty.
+  size_t messageSize() const { return mLength; }
+
+  // A copy of message v as ints, for the sender to patch and send; empty when v is not an index
+  // of the list.
+  SysExTemplate message(size_t v) const;
+  SysExTemplate operator[](size_t v) const { return message(v); }
+  // The bytes of message v in place (messageSize() of them); none when v is not an index.
+  const uint8_t* data(size_t v) const { return v < size() ? mBytes.data() + v * mLength : nullptr; }
+
+  // Appends a message. Refused (false, nothing appended) when it is empty, holds a number outside
+  // 0..255, or its length differs from that of the messages already in the list.
+  bool append(const SysExTemplate& message);
+  void clear() {
+    mBytes.clear();
+    mLength = 0;
+  }
+  void reserve(size_t messages, size_t length) { mBytes.reserve(messages * length); }
+  // Heap bytes the list holds.
+  size_t heapBytes() const { return mBytes.capacity(); }
+
+  bool operator==(const SysExMessageList& o) const { return mLength == o.mLength && mBytes == o.mBytes; }
+
+ private:
+  std::vector<uint8_t> mBytes;
+  size_t mLength = 0;
+};
+
+// The result of generating the messages of a template (UIConfigManager::calculateSysexWithChangingByte).
+struct ControlActionSysExMessage {
+  SysExMessageList messages;
+};
+
+struct ControlAction {
+  explicit ControlAction(int actionType = kNoMidi) : mActionType(actionType) {}
+  ControlAction(const ControlAction&) = delete;
+  ControlAction& operator=(const ControlAction&) = delete;
+
+  // The value last handled; -1 until the first, so that the first value always counts as changed.
+  // Written by the change dispatch from the main thread and the MIDI input thread.
+  std::atomic<double> mLastValue{-1.0};
+  // The part whose MIDI channel carries the control changes: the copy index inside a multilayer,
+  // else the element's channel - 1 (set by the interpreter after each element).
+  int mPart = 0;
+  // A ControlActionType; the last factory that binds a control to the parameter decides.
+  int mActionType;
+  // Controller number of the CC types; -1 until a CC factory writes it.
+  int mCCNumber = -1;
+  // Every control bound to the parameter, in binding order; not owned. The first is the
+  // parameter's main control.
+  std::vector<IControl*> mControls;
+  LinkInfo mLink;
+  // The messages of the SysEx types, one per value.
+  SysExMessageList mSysExMessages;
+  // Control-change numbers of a CC button's off (value 0) and on states; read only for kCCButton.
+  int mCCOffValue = 0;
+  int mCCOnValue = 0;
+};

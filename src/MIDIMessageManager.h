@@ -1,0 +1,180 @@
+#pragma once
+// The device-communication manager: the one object through which the plug-in talks to the
+// synthesizer. It holds the back pointers the device code needs, the two librarian capture
+// records, the flags that route incoming dumps and parameter changes, the three worker threads
+// with a job record each, and the clock state of the continuous MIDI clock.
+//
+// Starting a job: every starter goes through startJob. Under that thread's start lock it tests
+// that the thread is idle, joins the run that ended, fills the thread's own record and starts the
+// thread. A thread that is busy (or being started by someone else) drops the job silently; no
+// exception reaches the caller, who may be the render thread or a MIDI callback.
+//
+// Threads that enter: MIDI input (device messages), the host's MIDI delivery thread (host
+// messages, job 8), the host main thread (starters, flags), the render thread (clock jobs), and
+// the three worker threads themselves.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <Poco/Thread.h>
+
+#include "IKitStructs.h"
+#include "MIDIMessageSender.h"
+#include "PatchLibrarian.h"
+
+class Ravazed;
+class PatchManager;
+class IGraphics;
+class IControl;
+class ControlDisplay;
+
+// A librarian capture: while armed, the next incoming SysEx messages are appended to mRecord
+// until a complete single (267 or 524 bytes) arrives.
+struct LibraryPatchRequest {
+  std::atomic<bool> mArmed{false};
+  LibrarianPatch mRecord;
+  // True when this message completed the capture (the input path fills this in).
+  bool addMessageData(unsigned char* bytes, int length);
+  // Messages, name and both categories emptied; the TI flag is kept.
+  void clear() {
+    mRecord.mMessages.clear();
+    mRecord.mName.clear();
+    mRecord.mCategory1 = 0;
+    mRecord.mCategory2 = 0;
+  }
+};
+
+// The same for a multi (complete at 267 bytes).
+struct LibraryPerformanceRequest {
+  std::atomic<bool> mArmed{false};
+  LibrarianPatch mRecord;
+  bool addMessageData(unsigned char* bytes, int length);
+  void clear() {
+    mRecord.mMessages.clear();
+    mRecord.mName.clear();
+    mRecord.mCategory1 = 0;
+    mRecord.mCategory2 = 0;
+  }
+};
+
+// The three worker threads.
+enum class JobThread { kTransfer = 0, kClockStartStop = 1, kContinuousClock = 2 };
+
+class MIDIMessageManager {
+ public:
+  // Keeps the pointers, builds both captures disarmed and the three records; starts no thread.
+  // The display argument is not used.
+  MIDIMessageManager(Ravazed* plug, PatchManager* patchManager, PatchLibrarian* librarian, IGraphics* graphics,
+                     ControlDisplay* display);
+  // Stops and joins every job (stopAllJobs), then deletes the records.
+  ~MIDIMessageManager();
+  MIDIMessageManager(const MIDIMessageManager&) = delete;
+  MIDIMessageManager& operator=(const MIDIMessageManager&) = delete;
+
+  // ---- Starting and stopping jobs (any thread) ----
+  // Starts job on that thread when it is idle: fill(record) writes the arguments (and whatever
+  // else must happen only when the job really starts) into the thread's own record, then the
+  // thread runs it. Returns false, having changed nothing, when the thread is busy, another
+  // starter holds it, teardown has begun, or the thread could not be started (logged).
+  template <class Fill>
+  bool startJob(JobThread which, int job, Fill&& fill);
+  bool startJob(JobThread which, int job) {
+    return startJob(which, job, [](MIDIMessageSender&) {});
+  }
+  // True while no job runs on that thread.
+  bool isIdle(JobThread which);
+  // Teardown: no job starts from now on; the running transfer job is asked to stop (its cancel
+  // request and the stop flag that every wait checks), the clock loop's run flag is cleared, and
+  // all three threads are joined. Safe to call twice.
+  void stopAllJobs();
+  bool stopping() const { return mStopping.load(); }
+  // The record of a thread.
+  MIDIMessageSender& record(JobThread which);
+
+  // ---- Starters (host main thread), each dropped silently while the transfer thread is busy ----
+  // Job 1; toLibrarian false also sets the plug-in's mArrangementPushActive. Clears mReplyComplete.
+  void sendArrangementToDevice(Ravazed* plug, bool toLibrarian);
+  // Job 7; toEditor true also sets mEditorRequestActive.
+  void sendActiveArrangementRequestSysex(bool toEditor);
+  // Job 11 with the edited part; the single capture is cleared and armed.
+  void sendSinglePatchRequestSysexFromLibrarian(bool fromActiveSlot);
+  // Job 12; the single capture is cleared and armed.
+  void sendAllPatchRequestSysexFromLibrarian();
+  // Job 9; the multi capture is cleared and armed.
+  void sendSingleMultiRequestSysexFromLibrarian();
+
+  // ---- Incoming MIDI (the input issues fill these in) ----
+  void ProcessMidiMsgFromDevice(IMidiMsg* msg);
+  void ProcessMidiMsgFromDAW(IMidiMsg* msg, int part);
+  void ProcessSysEx(ISysEx* msg, bool fromPort);
+
+  // ---- Randomizer (the codec issue fills these in) ----
+  void randomGenerator();
+  bool randomizePatchSettings(int part);
+
+  // ---- Fields, in the manager's order ----
+  std::unique_ptr<MIDIMessageSender> mSender;  // the transfer thread's record
+  Ravazed* mPlug;
+  PatchManager* mPatchManager;
+  IGraphics* mGraphics;
+  PatchLibrarian* mLibrarian;
+  LibraryPerformanceRequest mPerformanceRequest;
+  LibraryPatchRequest mPatchRequest;
+  std::atomic<bool> mEditorRequestActive{false};
+  std::atomic<bool> mNoControlFound{false};
+  std::atomic<bool> mRefreshMainTab{false};
+  std::atomic<bool> mArrangementRequestRunning{false};
+  std::atomic<int> mMidiSource{1};  // 0 device, 1 host
+  std::atomic<bool> mArpModeByteSeen{false};
+  std::atomic<bool> mAcceptParameterChanges{true};
+  std::atomic<bool> mReplyComplete{false};
+  std::atomic<bool> mValueFromHardware{false};
+  std::atomic<bool> mStoreToBank{false};
+  Poco::Thread mTransferThread;
+  Poco::Thread mClockStartStopThread;
+  Poco::Thread mContinuousClockThread;
+
+  // The clock threads' own records.
+  std::unique_ptr<MIDIMessageSender> mClockStartStopSender;
+  std::unique_ptr<MIDIMessageSender> mContinuousClockSender;
+
+  // Clock state shared by all records: job 19 loops while it is set (render, main and clock
+  // threads).
+  std::atomic<bool> clockRunning{false};
+
+  // Called on the worker thread with the record before its job method runs. Tests set it before
+  // any job starts, to see which jobs ran with which arguments or to stand in for a job body.
+  std::function<void(MIDIMessageSender&)> mJobHook;
+
+ private:
+  struct Worker {
+    Poco::Thread& thread;
+    MIDIMessageSender& record;
+    std::mutex& startLock;
+    bool& needsJoin;
+  };
+  Worker worker(JobThread which);
+  // Under the start lock: false while the thread runs; joins a run that has ended.
+  bool prepareStart(Worker& w);
+  // Under the start lock: starts the thread with its record; false (logged) when Poco refuses.
+  bool launch(Worker& w);
+
+  std::atomic<bool> mStopping{false};
+  std::mutex mStartLocks[3];   // one per thread: guards that thread's record and needsJoin
+  bool mNeedsJoin[3] = {false, false, false};  // guarded by the start lock of the same thread
+};
+
+template <class Fill>
+bool MIDIMessageManager::startJob(JobThread which, int job, Fill&& fill) {
+  Worker w = worker(which);
+  // A starter that finds another starter at work drops its job, as it would for a busy thread;
+  // so the render thread never waits here.
+  std::unique_lock<std::mutex> lock(w.startLock, std::try_to_lock);
+  if (!lock.owns_lock() || mStopping.load()) return false;
+  if (!prepareStart(w)) return false;
+  w.record.resetArguments();
+  w.record.mJob = job;
+  fill(w.record);
+  return launch(w);
+}
