@@ -204,6 +204,10 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   // ---- Library selection glue (later issues; setLibrarianViewDirty and
   // updatePatchLibrarianView are here already) ----
   void patchTypeChanged(int patchType, int listKind, bool reload);
+  // Refreshes the browsers of the list kind shown (multis: both multi browsers; singles: the upper
+  // singles browser and the lower singles or, in category mode, the category menu) from the stored
+  // pairs with selection 0, then refills both grids. A missing menu is passed over. Called off the
+  // main thread or while a modal menu or dialog is open, it waits in the library queue.
   void refreshPopUpMenus();
   // 0 upper grid, 1 lower, 2 both; anything else does nothing. Nothing without a slot view.
   void updatePatchLibrarianView(int which);

@@ -1,7 +1,9 @@
 // What the bank menus need of the plug-in object: its selection pairs, the edited part, the
 // bank-list controls, the grid refill, the noted banks and the main-thread work queue.
 #include "IGraphics.h"
+#include "IPopupMenuControl.h"
 #include "LibrarianViewControl.h"
+#include "PatchLibrarian.h"
 #include "Ravazed.h"
 
 SelectionPair Ravazed::bankSelectionPair(BankPane pane, BankListKind kind) {
@@ -36,4 +38,24 @@ void Ravazed::OnIdle() { mLibraryQueue.runPending(); }
 bool Ravazed::libraryQueueHeld() const {
   const IGraphics* gui = GetGUI();
   return gui && gui->InModalLoop();
+}
+
+void Ravazed::refreshPopUpMenus() {
+  if (!mLibraryQueue.canRunNow()) {
+    mLibraryQueue.post([this] { refreshPopUpMenus(); }, &mLibraryQueue);
+    return;
+  }
+  PatchLibrarian* lib = mLibrarian.get();
+  auto refresh = [&](BankPopupMenu* menu, const std::string& file, const std::string& folder) {
+    if (menu) menu->refreshFolderStructure(lib, this, 0, 0, false, true, file, folder);
+  };
+  if (mMultiMode) {
+    refresh(mUpperMultisMenu, mUpperMultisFile, mUpperMultisFolder);
+    refresh(mLowerMultisMenu, mLowerMultisFile, mLowerMultisFolder);
+  } else {
+    refresh(mUpperSinglesMenu, mUpperSinglesFile, mUpperSinglesFolder);
+    BankPopupMenu* lower = mCategoryMode ? static_cast<BankPopupMenu*>(mCategoryMenu) : mLowerSinglesMenu;
+    refresh(lower, mLowerSinglesFile, mLowerSinglesFolder);
+  }
+  updatePatchLibrarianView(2);
 }

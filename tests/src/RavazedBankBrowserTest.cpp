@@ -121,4 +121,24 @@ TEST_F(RavazedBankBrowser, RefreshFromAnotherThreadRunsAtTheRedrawPollNotWhileAM
   EXPECT_EQ(plug->mLibrarian->mSelectedUpperBank, indexOf("b.syx"));
 }
 
+TEST_F(RavazedBankBrowser, MenuRefreshOfTheListKindShownWaitsForTheMainThreadAndPassesOverMissingMenus) {
+  plug->mUpperSinglesFile = "b.syx";
+  plug->mUpperSinglesFolder = "Drums";
+  plug->mLowerMultisFile = "none";
+  plug->mLibrarian->mSelectedLowerBank = 7;
+  std::thread worker([&] { plug->refreshPopUpMenus(); });
+  worker.join();
+  EXPECT_EQ(plug->mLibraryQueue.pendingCount(), 1u);
+  platform::RunLoop::Main().Tick();
+  EXPECT_EQ(plug->mLibrarian->mSelectedUpperBank, indexOf("b.syx"));
+  EXPECT_EQ(plug->mLibrarian->mSelectedLowerBank, 0);  // the lower singles browser, from 0
+
+  plug->mMultiMode = true;
+  plug->mUpperMultisMenu = nullptr;
+  plug->mLibrarian->mSelectedLowerBank = 7;
+  plug->refreshPopUpMenus();
+  EXPECT_EQ(plug->mLibrarian->mSelectedLowerBank, 0);  // the lower multi browser: no multis
+  EXPECT_EQ(plug->mLibrarian->mSelectedUpperBank, indexOf("b.syx"));
+}
+
 }  // namespace
