@@ -107,10 +107,14 @@ void BankPopupMenu::refreshNow(int selection, const std::string& file, const std
   publishRefresh(rebuildTree(selection, file, folder));
 }
 
-void BankPopupMenu::publishRefresh(int index) {
+void BankPopupMenu::publishIndex(int index) {
   setClamped(param(mBinding.mBankListParam), index);
   if (IControl* control = mRavazed->bankListControl(mBinding.mPane)) control->SetValueFromPlug(index);
   selectedBank() = index;
+}
+
+void BankPopupMenu::publishRefresh(int index) {
+  publishIndex(index);
   if (mBinding.mOpenBankParam == kNoParam) return;
   // Device data can move the edited part anywhere; only the 16 parts have a parameter.
   int part = mRavazed->bankEditedPart();
@@ -118,9 +122,7 @@ void BankPopupMenu::publishRefresh(int index) {
 }
 
 void BankPopupMenu::publishChoice(int index) {
-  setClamped(param(mBinding.mBankListParam), index);
-  if (IControl* control = mRavazed->bankListControl(mBinding.mPane)) control->SetValueFromPlug(index);
-  selectedBank() = index;
+  publishIndex(index);
   mRavazed->refillBankGrid(mBinding.mPane);
   mRedraw = true;
   SetDirty(true);

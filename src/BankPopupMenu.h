@@ -10,13 +10,14 @@
 //   1. the pane's bank-list parameter (10455 / 10456), written directly, clamped to its range;
 //   2. the control of that parameter: SetValueFromPlug with the raw index;
 //   3. the librarian's selected bank of the pane: the raw index;
-//   4. a refresh only, singles and category rows only: the edited part's open-bank parameter,
+//   then after a refresh (singles and category rows only): the edited part's open-bank parameter,
 //      clamped, and only for a part 0..15;
-//   4. a pick or cancel only: the slot view's redraw flag and the pane's grid refill, then the
+//   or after a pick or cancel: the slot view's redraw flag and the pane's grid refill, then the
 //      menu's own redraw.
-// A missing parameter, control or slot view is passed over.
+// A missing parameter, control or slot view is passed over; nothing tells the host.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BankSelectionHost.h"
@@ -70,7 +71,7 @@ class BankPopupMenu : public IControl {
 
   // ---- Main thread (any thread for refreshFolderStructure) ----
   // Rebuilds the tree from the list, ticks the bank of the (file, folder) pair and publishes the
-  // result (publish steps 1 to 4 of a refresh); the caller's selection is published when no bank
+  // result (the refresh's publishing); the caller's selection is published when no bank
   // matches. Called off the main thread or while a librarian menu or dialog is open, it is posted
   // to the main-thread queue with its arguments (a later call for the same menu replaces a waiting
   // one) and runs there. The pointers, the second int and the two flags are not read: every caller
@@ -119,6 +120,8 @@ class BankPopupMenu : public IControl {
   void buildFirstTree();
   // The refresh without the thread check.
   void refreshNow(int selection, const std::string& file, const std::string& folder);
+  // Steps 1 to 3 of publishing; the refresh and the pick add their own last steps.
+  void publishIndex(int index);
   void publishRefresh(int index);
   void publishChoice(int index);
   SelectionPair pair() const;
