@@ -108,8 +108,9 @@ void IParam::SetNormalized(double normalized) {
 }
 
 double IParam::GetNormalized(double value) const {
-  // A range of one value (a list of one entry) has no width to divide by.
-  if (!(mMax > mMin)) return 0.0;
+  // A range of one value (a list of one entry) has no width to divide by. A text parameter keeps
+  // its not-a-number, so that every edit of it counts as a change.
+  if (mType != kTypeText && !(mMax > mMin)) return 0.0;
   double v = value < mMin ? mMin : std::min(mMax, value);
   return std::pow((v - mMin) / (mMax - mMin), 1.0 / mShape);
 }

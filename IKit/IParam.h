@@ -40,7 +40,7 @@ class IParam {
   void SetDisplayText(int v, const char* text);
   void ResetDisplayTexts() { mDisplayTexts.clear(); }
 
-  // Normalisation.
+  // Normalisation. A range of one value normalises to 0 (a text parameter to not-a-number).
   void SetNormalized(double normalized);
   double GetNormalized() const { return GetNormalized(mValue); }
   double GetNormalized(double value) const;

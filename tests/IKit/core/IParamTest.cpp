@@ -63,12 +63,12 @@ TEST(IParamTest, GetNormalizedClampsIntoRange) {
   EXPECT_DOUBLE_EQ(p.GetNormalized(2.5), 0.25);
   EXPECT_DOUBLE_EQ(p.GetNormalized(12.0), 1.0);
   EXPECT_DOUBLE_EQ(p.GetNormalized(-3.0), 0.0);
-  // A range of one value (a text parameter, a list of one entry) has no width: normalised 0.
+  // A text parameter has no range: its normalised value is not a number.
   IParam t;
   t.InitEnum("name", 0, 1);
   t.InitText();
   t.SetDisplayText(0, "Init");
-  EXPECT_EQ(t.GetNormalized(), 0.0);
+  EXPECT_TRUE(std::isnan(t.GetNormalized()));
 }
 
 TEST(IParamTest, InitFormsSetRangeTypeAndTexts) {
