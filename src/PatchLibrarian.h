@@ -130,6 +130,9 @@ class PatchLibrarian {
   void rec_dir(const std::string& folder, std::vector<std::string>* folders);
   void parseFolderFiles(Poco::File file, Poco::Path path, int depth, int kind, int,
                         std::string extension);
+  // Reads the records in the first length bytes of a bank file into bank. Dumps that are not in a
+  // device size are passed over and counted; the debug log gets one line per file with their count
+  // and the first reason.
   void loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank, int);
   int readMIDIMessage(ByteChunk* chunk, int& position, PatchFile* bank, int);
   int readSysExMessage(ByteChunk* chunk, int& position, PatchFile* bank, int);
@@ -178,6 +181,11 @@ class PatchLibrarian {
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();
   void reportSaveFailure(const std::string& path);
+  // Counts a record of the file being read that is passed over; the first reason is kept for the
+  // file's one log line.
+  void noteSkippedRecord(const std::string& reason);
   std::string mCurrentFile;               // the file being read, for log lines
+  long long mSkippedRecords = 0;          // records of that file passed over so far
+  std::string mFirstSkipReason;           // why the first of them was passed over
   std::set<std::string> mVisitedFolders;  // real paths of the folders walked in this scan
 };

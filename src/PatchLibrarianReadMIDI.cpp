@@ -218,6 +218,8 @@ void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank
   static const uint8_t kMidiHeader[8] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06};
   int position = 0;
   int calls = 0;
+  mSkippedRecords = 0;
+  mFirstSkipReason.clear();
   if (std::equal(kMidiHeader, kMidiHeader + 8, d.begin())) {
     position = 14;
     while (readMIDIMessage(chunk, position, bank, ++calls) > 0) {
@@ -226,6 +228,15 @@ void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank
     while (readSysExMessage(chunk, position, bank, ++calls) > 0) {
     }
   }
+  // One line per file: a damaged file of millions of short dumps must not flood the log.
+  if (mSkippedRecords > 0) {
+    logLine("skipped " + std::to_string(mSkippedRecords) + (mSkippedRecords == 1 ? " record" : " records") +
+            " in " + mCurrentFile + "; the first: " + mFirstSkipReason);
+  }
+}
+
+void PatchLibrarian::noteSkippedRecord(const std::string& reason) {
+  if (mSkippedRecords++ == 0) mFirstSkipReason = reason;
 }
 
 // The two readers differ only in the file form they are called for; both take a dump only in the
@@ -276,14 +287,14 @@ int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, Patch
   LibrarianPatch record;
   if (kind == 0x11) {
     if (size != kMultiSize) {
-      logLine("skipped a multi dump of " + std::to_string(size) + " bytes in " + mCurrentFile);
+      noteSkippedRecord("a multi dump of " + std::to_string(size) + " bytes");
       return position;
     }
     record.mName.assign(message.mBytes.begin() + 13, message.mBytes.begin() + 23);
     bank->mIsMulti = 1;
   } else {
     if (size != kClassicSingleSize && size != kTISingleSize) {
-      logLine("skipped a single dump of " + std::to_string(size) + " bytes in " + mCurrentFile);
+      noteSkippedRecord("a single dump of " + std::to_string(size) + " bytes");
       return position;
     }
     auto& m = message.mBytes;

@@ -232,7 +232,7 @@ TEST_F(PatchLibrarianScan, DamagedFilesAreSkippedWithALogLine) {
   truncatedSmf.insert(truncatedSmf.end(), one.begin(), one.begin() + 200);
   put("Truncated.mid", truncatedSmf);
   Bytes shortDumps;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     Bytes s(one.begin(), one.begin() + 120);
     s.push_back(0xF7);
     shortDumps.insert(shortDumps.end(), s.begin(), s.end());
@@ -248,6 +248,9 @@ TEST_F(PatchLibrarianScan, DamagedFilesAreSkippedWithALogLine) {
   const Bytes log = fixtures::readFile(lib.mLogFilePath);
   const std::string text(log.begin(), log.end());
   EXPECT_NE(text.find("PATCH LIBRARIAN: loaded file " + data.patches() + "/Short.syx"), std::string::npos);
-  EXPECT_NE(text.find("PATCH LIBRARIAN: skipped a single dump of 121 bytes in " + data.patches() + "/Short.syx"),
-            std::string::npos);
+  // One line per damaged file, however many dumps it holds, with the count and the first reason.
+  const std::string shortLine = "PATCH LIBRARIAN: skipped 2000 records in " + data.patches() +
+                                "/Short.syx; the first: a single dump of 121 bytes";
+  EXPECT_NE(text.find(shortLine), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;  // five files read, two with skips
 }
