@@ -170,7 +170,9 @@ class PatchLibrarian {
   std::vector<uint8_t> buildBankImage(const std::vector<LibrarianPatch>& records, bool midiFile,
                                       bool layoutMulti, bool classic, uint8_t endDelta);
   // Writes bytes to path through a temporary file beside it that is renamed into place, so that
-  // an existing file is replaced only by a complete one. Logs and returns false on failure.
+  // an existing file is replaced only by a complete one, which keeps the old file's permission
+  // bits. An existing file whose owner-write bit is clear is left untouched and refused. Logs and
+  // returns false on failure.
   bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
   // path itself when nothing exists there, else the first free "name (n).ext" beside it.
   static std::string freeFileName(const std::string& path);
