@@ -139,7 +139,8 @@ class PatchLibrarian {
 
   // Split and filling (PatchLibrarianCreateNewFiles.cpp).
   void fillUncompletedBankFiles(PatchFile* bank, bool classic);
-  // Writes one group of a split; returns false when the group could not be written.
+  // Writes one group of a split; returns false when the group could not be written. Each call
+  // walks the whole source; the scan's own split sorts the records once (writeSplitGroup).
   bool createNewPatchFile(PatchFile* source, std::string folder, std::string fileName,
                           std::string extension, std::string path, int kind, int index,
                           bool midiFile, bool multis);
@@ -179,6 +180,17 @@ class PatchLibrarian {
 
  private:
   int readDump(const std::vector<uint8_t>& data, int& position, PatchFile* bank);
+  // The records of a file to split, in file order, sorted into singles and multis in one pass.
+  struct SplitRecords {
+    std::vector<const LibrarianPatch*> singles, multis;
+    int classicRecords = 0;
+    bool classicSingles = true;  // singles go out in the classic layout (else TI)
+  };
+  static SplitRecords collectSplitRecords(const PatchFile& source);
+  // Writes group index + 1 (128 records from (index + 1) * 128) of the singles or the multis beside
+  // path, named after fileName; true when there is no such group.
+  bool writeSplitGroup(const SplitRecords& split, bool multis, const std::string& fileName,
+                       const std::string& extension, const std::string& path, int index, bool midiFile);
   void scanOnce(const std::string& root);
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();

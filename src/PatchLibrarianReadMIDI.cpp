@@ -172,24 +172,18 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
     }
     logLine("moved file " + convertedFolder + " due to mismatching data in package!");
 
-    size_t singles = 0;
-    size_t multis = 0;
-    for (const LibrarianPatch& record : bank->mPatches) {
-      const auto& bytes = record.mMessages[0].mBytes;
-      if (bytes[6] == 0x10) ++singles;
-      if (bytes[6] == 0x11) ++multis;
-    }
+    // One pass sorts the records into singles and multis; each group of 128 is then written from
+    // its own slice, so that splitting stays linear in the size of the file.
+    const SplitRecords split = collectSplitRecords(*bank);
     mBankSplitCount = static_cast<int>(bank->mPatches.size() / kBankSize);
     const bool midiFile = extension == "mid";
-    const size_t singleGroups = (singles + kBankSize - 1) / kBankSize;
-    const size_t multiGroups = (multis + kBankSize - 1) / kBankSize;
+    const size_t singleGroups = (split.singles.size() + kBankSize - 1) / kBankSize;
+    const size_t multiGroups = (split.multis.size() + kBankSize - 1) / kBankSize;
     for (size_t g = 0; g < singleGroups; ++g) {
-      createNewPatchFile(bank, bank->mFolderName, bank->mFileName, extension, fullPath, kind,
-                         static_cast<int>(g) - 1, midiFile, false);
+      writeSplitGroup(split, false, bank->mFileName, extension, fullPath, static_cast<int>(g) - 1, midiFile);
     }
     for (size_t g = 0; g < multiGroups; ++g) {
-      createNewPatchFile(bank, bank->mFolderName, bank->mFileName, extension, fullPath, kind,
-                         static_cast<int>(g) - 1, midiFile, true);
+      writeSplitGroup(split, true, bank->mFileName, extension, fullPath, static_cast<int>(g) - 1, midiFile);
     }
     mSplitDone = true;
     mReloadNeeded = true;
