@@ -9,6 +9,7 @@
 #include "HostTestPlug.h"
 #include "IGraphicsMac.h"
 #include "IKitAU.h"
+#include "LoadPreset.h"
 #include "ViewBundle.h"
 #include "ViewKit.h"
 
@@ -31,6 +32,8 @@ const char* kUsage =
     "Options:\n"
     "  --png FILE         where the panel picture goes (default: ravazed-panel.png)\n"
     "  --preset FILE      where the state goes (default: ravazed-state.aupreset)\n"
+    "  --load FILE        instead of step 5, restore the state saved in this .aupreset file (nothing\n"
+    "                     is saved first); a file that cannot be restored is refused with the reason\n"
     "  --buffers N        buffers to render (default: 4)\n"
     "  --frames N         frames per buffer, 1 to 1024 (default: 512)\n"
     "  --midi-out NAME    open the MIDI output port of that name\n"
@@ -48,6 +51,7 @@ struct Options {
   int buffers = 4;
   int frames = 512;
   std::vector<std::string> midiOut, midiIn;
+  std::string load;  // --load: the preset to restore instead of saving and restoring
 };
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
@@ -73,6 +77,7 @@ int Parse(int argc, char** argv, Options* o) {
     const char* v = argv[++i];
     if (a == "--png") o->png = v;
     else if (a == "--preset") o->preset = v;
+    else if (a == "--load") o->load = v;
     else if (a == "--midi-out") o->midiOut.push_back(v);
     else if (a == "--midi-in") o->midiIn.push_back(v);
     else if (a == "--resources") ::setenv("RAVAZED_RESOURCES", v, 1);
@@ -235,7 +240,11 @@ int main(int argc, char** argv) {
 
   if (!ShowPanel(host, plug, o.png)) ok = false;
   ListAndOpenPorts(plug, o);
-  if (!SaveAndRestore(host, o.preset)) ok = false;
+  if (!o.load.empty()) {
+    if (!hostprogram::LoadPreset(host, o.load)) ok = false;
+  } else if (!SaveAndRestore(host, o.preset)) {
+    ok = false;
+  }
 
   host.Uninitialize();
   host.Close();
