@@ -92,15 +92,14 @@ void AppendUTF8(uint32_t c, std::string* out) {
 }
 
 // The text of a key node with its stored length. libplist offers no length-aware getter for keys,
-// so the key is written out alone as a one-object binary list, whose string object (ASCII or
-// UTF-16) carries the stored length, and read back from there. False (with the reason) for a key
-// with a zero inside or one that cannot be read.
+// so the key node is written out on its own as a one-object binary list, whose string object
+// (ASCII or UTF-16) carries the stored length, and read back from there. The node is written where
+// it is: a copy would be made with strdup() and so be shorter than its stored length. False (with
+// the reason) for a key with a zero inside or one that cannot be read.
 bool KeyText(plist_t key, std::string* text, std::string* why) {
-  plist_t copy = plist_copy(key);
   char* bytes = nullptr;
   uint32_t length = 0;
-  if (copy) plist_to_bin(copy, &bytes, &length);
-  plist_free(copy);
+  plist_to_bin(key, &bytes, &length);
   std::string bin = bytes ? std::string(bytes, length) : std::string();
   std::free(bytes);
   auto at = [&bin](size_t i) { return static_cast<uint8_t>(bin[i]); };
