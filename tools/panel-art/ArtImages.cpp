@@ -117,7 +117,7 @@ const ArtLook kLooks[] = {
     {"ID_ABOOST_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "character", 0},
     {"ID_DIST2_OVERLAY", Kind::Cover, 64, 18, "TI ONLY", nullptr, 0},
     {"ID_DELAY_OVERLAY", Kind::Cover, 120, 16, "TI ONLY", nullptr, 0},
-    {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, "USER PATTERN ONLY", "choose pattern 1/User to edit the steps", 0},
+    {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, "VIRUS TI USER PATTERN", "the steps play with arpeggiator pattern 1 (User)", 0},
     {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 314, 124, "SHARED DELAY", "edit it on the FX master part", 0},
     {"BG_ID_DELAY_OVERRIDE2", Kind::Cover, 314, 124, "SHARED REVERB", "edit it on the FX master part", 0},
     {"BTN_MULTIMODE_LED_PROTECT_ID", Kind::Glass, 960, 18, nullptr, nullptr, 0},
