@@ -1,0 +1,403 @@
+// The total-recall chunk: its layout, the names it stores, a round trip between two plug-in
+// objects through a host's .aupreset file (with and without a synth attached), the push after a
+// restore, and damaged chunks that are refused without changing anything.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "EditorTestSupport.h"
+#include "IControl.h"
+#include "IParam.h"
+#include "LogCapture.h"
+#include "MIDIMessageManager.h"
+#include "RavazedTotalRecall.h"
+
+namespace {
+
+using namespace RavazedParam;
+using editortest::EditorEnvironment;
+using editortest::HostedEditor;
+using Bytes = std::vector<uint8>;
+
+// A parameter of the saved range that the fixture panel leaves at the framework's range 0..1 with
+// step 1 (the host's redraw after a restore rounds values to their step).
+constexpr int kSoundParam = 100;
+const std::string kLongPort = "Virus TI Desktop Synth Port With A Long Name";  // 44 characters
+
+Bytes Data(const ByteChunk& c) { return Bytes(c.Data(), c.Data() + c.Size()); }
+
+ByteChunk ChunkOf(const Bytes& b) {
+  ByteChunk c;
+  if (!b.empty()) c.AppendBytes(b.data(), static_cast<int>(b.size()));
+  return c;
+}
+
+double DoubleAt(const Bytes& b, size_t at) {
+  double v;
+  std::memcpy(&v, b.data() + at, 8);
+  return v;
+}
+
+// Where the fields of a full chunk lie.
+struct Layout {
+  size_t snapshotLength = 28, snapshot = 32, names, selections, values, end;
+  std::vector<size_t> nameFields;
+  explicit Layout(const Bytes& b) {
+    const size_t n = (size_t(b[28]) << 24) | (size_t(b[29]) << 16) | (size_t(b[30]) << 8) | size_t(b[31]);
+    names = snapshot + n;
+    size_t at = names;
+    for (int i = 0; i < 19; ++i) {
+      nameFields.push_back(at);
+      int32_t l;
+      std::memcpy(&l, b.data() + at, 4);
+      at += 4 + size_t(l);
+    }
+    selections = at;
+    values = at + 32;
+    end = values + 9773 * 8;
+  }
+};
+
+TEST(PatchManagerTest, StringFieldsAreCutAtTheirLimitAndAtAZeroByte) {
+  struct Case {
+    std::string text;
+    int maxLen;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"Short", 10, "Short"},
+      {"ExactlyTen", 10, "ExactlyTen"},
+      {"Eleven Char", 10, "Eleven Cha"},
+      {std::string(40, 'p'), 32, std::string(32, 'p')},
+      {std::string("ab\0cd", 5), 10, "ab"},
+      {"", 10, ""},
+  };
+  for (const Case& c : cases) {
+    ByteChunk chunk;
+    PatchManager::putStringToChunk(&chunk, c.text, c.maxLen);
+    std::string read;
+    EXPECT_EQ(chunk.ReadString(read, 0), chunk.Size());
+    EXPECT_EQ(read, c.stored) << c.text;
+  }
+}
+
+TEST(RavazedTotalRecallTest, ShortAndFullFormsHaveTheirLayout) {
+  EditorEnvironment env;
+  auto plug = env.Make();
+  ByteChunk shortForm;
+  ASSERT_TRUE(plug->SerializeState2(&shortForm, false));
+  EXPECT_EQ(shortForm.Size(), 4 + 8 + 8 + 9773 * 8);
+  EXPECT_EQ(shortForm.Size(), 78204);
+
+  plug->GetParam(kQuickTab)->mValue = 5;
+  ByteChunk full;
+  ASSERT_TRUE(plug->SerializeState(&full));
+  const Bytes b = Data(full);
+  const Bytes golden = {0x00, 0x00, 0x00, 0x01};
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), golden);
+  EXPECT_EQ(DoubleAt(b, 4), 5.0);
+  EXPECT_EQ(DoubleAt(b, 12), 3.0);
+  const Bytes block = {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x31, 0x7C};  // N = 78,204
+  EXPECT_EQ(Bytes(b.begin() + 20, b.begin() + 32), block);
+  const Bytes snapshot = Data(plug->mPatchManager->getData());
+  EXPECT_EQ(Bytes(b.begin() + 32, b.begin() + 32 + 78204), snapshot) << "the snapshot taken at start-up";
+  const Layout at(b);
+  EXPECT_EQ(at.end, b.size());
+  // 17 names "- INIT -" and twice "Reset MIDI Device" (no port chosen).
+  EXPECT_EQ(b.size(), size_t(20 + (12 + 78204 + 17 * (4 + 8) + 2 * (4 + 17)) + 32 + 9773 * 8));
+  EXPECT_EQ(DoubleAt(b, at.values + 8 * kVirusModel), 3.0);
+}
+
+TEST(RavazedTotalRecallTest, NamesAreCutWhenSavedAndPaddedWhenRestored) {
+  EditorEnvironment env;
+  env.midi.AddOutputPort(kLongPort);
+  auto plug = env.Make();
+  plug->mPatchManager->setName(1, "A Long Patch Name");
+  EditorEnvironment::OpenPorts(*plug, kLongPort, "");
+  plug->GetParam(kDeviceInSelection)->mValue = 7;  // an index the menu has no text for
+  ByteChunk chunk;
+  plug->SerializeState(&chunk);
+  EXPECT_EQ(plug->mPatchManager->getName(kNameMidiIn), "Set Name");
+  EXPECT_EQ(plug->mPatchManager->getName(kNameMidiOut), kLongPort);
+
+  PatchManagerBlock block;
+  ASSERT_GT(PatchManager::parseBlock(chunk, 20, &block), 0);
+  EXPECT_EQ(block.names[1], std::string("A Long Pat"));
+  EXPECT_EQ(block.names[0], std::string("- INIT -\0\0", 10)) << "restored names are ten characters";
+  EXPECT_EQ(block.names[kNameMidiIn], "Set Name");
+  EXPECT_EQ(block.names[kNameMidiOut], kLongPort.substr(0, 32));
+}
+
+// Two plug-in objects in one host process: the first saves an .aupreset, the second restores it.
+class RoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.midi.AddOutputPort(kLongPort);
+    preset = (env.dataDir.path() / "state.aupreset").string();
+  }
+  // Saves the state of a first editor with the given ports, model and values.
+  void SaveFirst(const std::string& out, int model) {
+    HostedEditor a;
+    ASSERT_TRUE(a.plug);
+    ASSERT_EQ(a.host.Initialize(), noErr);
+    Ravazed& p = *a.plug;
+    EditorEnvironment::OpenPorts(p, out, editortest::kSynthOut);
+    p.GetParam(kQuickTab)->mValue = 9;
+    p.GetParam(kVirusModel)->mValue = model;
+    p.GetParam(kDeviceID)->mValue = 4;
+    p.GetParam(kSoundParam)->mValue = 1.0;
+    p.GetParam(kMIDIFilterDAWCCPassThrough + 2)->mValue = 0.0;  // notes from the host blocked
+    p.GetParam(kBankSelection)->SetNormalized(1.0);
+    p.mPatchManager->setName(0, "My Multi");
+    p.mPatchManager->setName(4, "Bass 4");
+    std::string error;
+    ASSERT_EQ(a.host.SaveClassInfo(preset, &error), noErr) << error;
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(a.host.GetClassInfo(&state), noErr);
+    savedData = DataOf(state);
+    CFRelease(state);
+  }
+  static Bytes DataOf(CFPropertyListRef state) {
+    ByteChunk c;
+    GetDataFromDict(static_cast<CFDictionaryRef>(state), "data", &c);
+    return Data(c);
+  }
+  // The jobs the second editor starts, with the virtual time and the messages sent before each.
+  struct JobSeen {
+    int job;
+    uint64_t sleptMs;
+    size_t sentBefore;
+  };
+  void WatchJobs(Ravazed& p) {
+    p.mMidiManager->mJobHook = [this](MIDIMessageSender& r) {
+      jobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(editortest::kSynthIn).size()});
+    };
+  }
+  void WaitForJobs(Ravazed& p) {
+    for (int i = 0; i < 2000 && !p.mMidiManager->isIdle(JobThread::kTransfer); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  EditorEnvironment env;
+  std::string preset;
+  Bytes savedData;
+  std::vector<JobSeen> jobs;
+};
+
+TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
+  SaveFirst(kLongPort, 5);
+  HostedEditor b;
+  Ravazed& p = *b.plug;
+  WatchJobs(p);
+  env.clock.ResetCounts();
+  std::string error;
+  ASSERT_EQ(b.host.RestoreClassInfo(preset, &error), noErr) << error;
+  WaitForJobs(p);
+
+  // Ports reopened by name; the output's name had been cut to 32 characters.
+  const auto& outs = p.getExternalMIDIOutNames();
+  EXPECT_EQ(outs[size_t(p.GetParam(kDeviceOutSelection)->Int())], kLongPort);
+  EXPECT_EQ(env.midi.OpenOutputCount(kLongPort), 1);
+  EXPECT_EQ(env.midi.OpenInputCount(editortest::kSynthOut), 1);
+  EXPECT_TRUE(p.mMidiOutputReady);
+  // Values, part, model, names.
+  EXPECT_EQ(p.mEditedPart, 9);
+  EXPECT_EQ(p.mVirusModel, 5);
+  EXPECT_EQ(p.GetParam(kSoundParam)->mValue, 1.0);
+  EXPECT_EQ(p.mDeviceId, 4);
+  EXPECT_TRUE(p.mDawFilterBlocked[2]);
+  EXPECT_FALSE(p.mDawFilterBlocked[0]);
+  EXPECT_EQ(p.GetParam(kBankSelection)->GetNormalized(), 1.0);
+  EXPECT_EQ(p.mPatchManager->getName(0), std::string("My Multi\0\0", 10));
+  EXPECT_STREQ(p.GetParam(kMultiName)->GetDisplayText(0), "My Multi");
+  EXPECT_STREQ(p.GetParam(kPatchName + 3)->GetDisplayText(0), "Bass 4");
+  EXPECT_EQ(p.mModelDisplay->GetTextForPlug(), "Virus TI");
+  EXPECT_TRUE(p.mStateRecalled);
+  EXPECT_EQ(p.GetParam(kLibSyncTimer)->mValue, 3.0);
+
+  // TI: the start-up message goes out 50 ms before the arrangement push (job 0).
+  const std::vector<std::vector<unsigned char>> sent = env.midi.Received(kLongPort);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (std::vector<unsigned char>{0xF0, 0x00, 0x20, 0x33, 0x01, 0x04, 0x73, 0x00, 0x40, 0x00, 0xF7}));
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].job, MIDIMessageSender::kJobTIArrangementPush);
+  EXPECT_EQ(jobs[0].sleptMs, 50u);
+  EXPECT_TRUE(p.mArrangementPushActive);
+  EXPECT_FALSE(p.mMidiManager->mSender->mToLibrarian);
+
+  // Saving again gives the same bytes.
+  CFPropertyListRef again = nullptr;
+  ASSERT_EQ(b.host.GetClassInfo(&again), noErr);
+  EXPECT_EQ(DataOf(again), savedData);
+  CFRelease(again);
+}
+
+TEST_F(RoundTrip, AClassicModelStartsTheClassicPushAndSendsNoTIMessage) {
+  SaveFirst(editortest::kSynthIn, 3);
+  HostedEditor b;
+  WatchJobs(*b.plug);
+  ASSERT_EQ(b.host.RestoreClassInfo(preset), noErr);
+  WaitForJobs(*b.plug);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].job, MIDIMessageSender::kJobArrangementPush);
+  EXPECT_EQ(jobs[0].sleptMs, 0u);
+  EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
+  EXPECT_EQ(b.plug->GetParam(kLibSyncTimer)->mValue, 1.0);
+}
+
+TEST_F(RoundTrip, AwayFromTheSynthOnlyPartModelAndSelectionsComeBackAndTheValuesAreKept) {
+  SaveFirst(kLongPort, 5);
+  ASSERT_TRUE(env.midi.RemoveOutputPort(kLongPort));
+  ASSERT_TRUE(env.midi.RemoveOutputPort(editortest::kSynthIn));
+  HostedEditor b;
+  Ravazed& p = *b.plug;
+  WatchJobs(p);
+  ASSERT_EQ(b.host.RestoreClassInfo(preset), noErr);
+  WaitForJobs(p);
+  EXPECT_EQ(p.mEditedPart, 9);
+  EXPECT_EQ(p.mVirusModel, 5);
+  EXPECT_EQ(p.GetParam(kBankSelection)->GetNormalized(), 1.0);
+  EXPECT_EQ(p.GetParam(kDeviceOutSelection)->mValue, 0.0);
+  EXPECT_FALSE(p.mMidiOutputReady);
+  EXPECT_EQ(p.GetParam(kSoundParam)->mValue, 0.0) << "no value is restored away from the synth";
+  EXPECT_FALSE(p.mStateRecalled);
+  EXPECT_TRUE(jobs.empty());
+
+  // The next save keeps the project's sound: every value not changed since goes back as it came.
+  CFPropertyListRef state = nullptr;
+  ASSERT_EQ(b.host.GetClassInfo(&state), noErr);
+  const Bytes again = DataOf(state);
+  CFRelease(state);
+  const Layout a(savedData), c(again);
+  EXPECT_EQ(Bytes(again.begin() + long(c.values), again.end()), Bytes(savedData.begin() + long(a.values), savedData.end()));
+
+  p.GetParam(kSoundParam + 1)->mValue = 1.0;  // changed since the restore: saved as it is now
+  ByteChunk changed;
+  p.SerializeState(&changed);
+  const Bytes d = Data(changed);
+  EXPECT_EQ(DoubleAt(d, Layout(d).values + 8 * (kSoundParam + 1)), 1.0);
+  EXPECT_EQ(DoubleAt(d, Layout(d).values + 8 * kSoundParam), 1.0);
+}
+
+// A port chosen before the restore restores the values, but when the stored port is gone the old
+// one is closed and nothing is pushed to a port that is not open.
+TEST_F(RoundTrip, AStoredPortThatIsGoneRestoresValuesButPushesNothing) {
+  SaveFirst(kLongPort, 5);
+  ASSERT_TRUE(env.midi.RemoveOutputPort(kLongPort));
+  HostedEditor b;
+  Ravazed& p = *b.plug;
+  EditorEnvironment::OpenPorts(p, editortest::kSynthIn, "");
+  WatchJobs(p);
+  ASSERT_EQ(b.host.RestoreClassInfo(preset), noErr);
+  WaitForJobs(p);
+  EXPECT_EQ(p.GetParam(kSoundParam)->mValue, 1.0);
+  EXPECT_EQ(env.midi.OpenOutputCount(editortest::kSynthIn), 0);
+  EXPECT_FALSE(p.mMidiOutputReady);
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
+}
+
+// A chunk that ends early or carries damage is refused: -1, a log line, and nothing changed.
+TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
+  SaveFirst(editortest::kSynthIn, 5);
+  const Layout at(savedData);
+  using Damage = std::function<void(Bytes&)>;
+  auto cut = [](size_t n) -> Damage { return [n](Bytes& b) { b.resize(n); }; };
+  auto put32 = [](size_t pos, int32_t v) -> Damage { return [pos, v](Bytes& b) { std::memcpy(&b[pos], &v, 4); }; };
+  auto putBE = [](size_t pos, uint32_t v) -> Damage {
+    return [pos, v](Bytes& b) {
+      b[pos] = uint8(v >> 24);
+      b[pos + 1] = uint8(v >> 16);
+      b[pos + 2] = uint8(v >> 8);
+      b[pos + 3] = uint8(v);
+    };
+  };
+  auto putNaN = [](size_t pos) -> Damage {
+    return [pos](Bytes& b) {
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      std::memcpy(&b[pos], &nan, 8);
+    };
+  };
+  struct Case {
+    std::string what;
+    Damage damage;
+  };
+  std::vector<Case> cases = {
+      {"empty", cut(0)},
+      {"inside the header word", cut(2)},
+      {"after the header word", cut(4)},
+      {"inside the part", cut(8)},
+      {"after the model", cut(20)},
+      {"inside the block's header", cut(26)},
+      {"inside the snapshot length", cut(30)},
+      {"inside the snapshot", cut(at.snapshot + 1000)},
+      {"after the snapshot", cut(at.names)},
+      {"inside a name", cut(at.nameFields[3] + 5)},
+      {"inside the port names", cut(at.nameFields[18] + 2)},
+      {"inside the selections", cut(at.selections + 12)},
+      {"after the selections", cut(at.values)},
+      {"inside the values", cut(at.values + 8 * 5000 + 3)},
+      {"one value short", cut(at.end - 8)},
+      {"wrong header word", put32(0, 2)},
+      {"wrong block header word 1", putBE(20, 2)},
+      {"wrong block header word 2", putBE(24, 0x01000000)},
+      {"huge snapshot length", putBE(28, 0x7FFFFFF0)},
+      {"negative snapshot length", putBE(28, 0xFFFFFFF0)},
+      {"negative name length", put32(at.nameFields[2], -5)},
+      {"huge name length", put32(at.nameFields[17], 0x40000000)},
+      {"part is not a number", putNaN(4)},
+      {"model is infinite", [](Bytes& b) { const double inf = INFINITY; std::memcpy(&b[12], &inf, 8); }},
+      {"a selection is not a number", putNaN(at.selections + 16)},
+      {"a value is not a number", putNaN(at.values + 8 * 42)},
+  };
+
+  HostedEditor b;
+  Ravazed& p = *b.plug;
+  WatchJobs(p);
+  p.GetParam(kSoundParam + 2)->mValue = 1.0;
+  const std::vector<std::string> namesBefore = p.mPatchManager->getNames();
+  const Bytes snapshotBefore = Data(p.mPatchManager->getData());
+  ByteChunk before;
+  p.SerializeState2(&before, false);
+  testsupport::LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = savedData;
+    c.damage(damaged);
+    ByteChunk chunk = ChunkOf(damaged);
+    EXPECT_EQ(p.UnserializeState(&chunk, 0), -1);
+    ByteChunk after;
+    p.SerializeState2(&after, false);
+    EXPECT_EQ(Data(after), Data(before)) << "no value, part or model changed";
+    EXPECT_EQ(p.mPatchManager->getNames(), namesBefore);
+    EXPECT_EQ(Data(p.mPatchManager->getData()), snapshotBefore);
+    EXPECT_EQ(env.midi.OpenOutputCount(editortest::kSynthIn), 0) << "no port opened (the first editor has closed)";
+    EXPECT_FALSE(p.mStateRecalled);
+  }
+  EXPECT_EQ(log.Count("PROJECT RECALL: "), static_cast<int>(cases.size()));
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
+
+  // Through the host: refused, and still nothing changed.
+  CFPropertyListRef state = nullptr;
+  ASSERT_EQ(b.host.GetClassInfo(&state), noErr);  // the wrapper makes its dictionary mutable
+  auto dict = static_cast<CFMutableDictionaryRef>(const_cast<void*>(state));
+  ByteChunk bad = ChunkOf(Bytes(savedData.begin(), savedData.begin() + long(at.values) + 100));
+  PutDataInDict(dict, "data", &bad);
+  EXPECT_EQ(b.host.SetClassInfo(dict), kAudioUnitErr_InvalidPropertyValue);
+  CFRelease(dict);
+  EXPECT_EQ(p.GetParam(kSoundParam + 2)->mValue, 1.0);
+
+  // Trailing bytes are ignored.
+  Bytes longer = savedData;
+  longer.insert(longer.end(), {1, 2, 3});
+  ByteChunk withTail = ChunkOf(longer);
+  EXPECT_EQ(p.UnserializeState(&withTail, 0), static_cast<int>(savedData.size()));
+}
+
+}  // namespace
