@@ -157,7 +157,9 @@ class TestDumpHost : public DumpHost {
 
   IParam* param(int idx) override { return idx >= 0 && idx < mPlug.NParams() ? mPlug.GetParam(idx) : nullptr; }
   void setParam(int idx, double plain) override {
-    if (idx >= 0 && idx < mPlug.NParams()) mPlug.GetGUI()->SetParameterFromPlug(idx, plain, false);
+    if (idx < 0 || idx >= mPlug.NParams()) return;
+    if (recordWrites) writes.emplace_back(idx, plain);
+    mPlug.GetGUI()->SetParameterFromPlug(idx, plain, false);
   }
   int model() override { return modelIndex; }
   int editedPart() override { return edited; }
@@ -222,6 +224,8 @@ class TestDumpHost : public DumpHost {
   std::map<std::string, std::vector<std::string>> lists;
   std::vector<Bytes> fed;
   int librarianRedraws = 0;
+  bool recordWrites = false;
+  std::vector<std::pair<int, double>> writes;  // (index, plain value) while recordWrites is set
 
  private:
   CodecTestPlug& mPlug;
