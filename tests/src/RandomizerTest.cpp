@@ -147,10 +147,12 @@ TEST(Randomizer, SecondaryOutBalanceWritesNoOtherIndex) {
   for (int i = 0; i < 524; ++i) f.host.table[size_t(i)] = 40;
   f.Set("kEffectsOutput", 6);
   f.Set("kSecondaryOutBal", 9);
+  f.manager.randomizePatchSettings(1);
   f.manager.randomizePatchSettings(3);
   EXPECT_EQ(f.V("kEffectsOutput"), 6);
   EXPECT_EQ(f.V("kSecondaryOutBal"), 9);
-  EXPECT_EQ(f.V("kSlot1Dest2", 2), 0);
+  EXPECT_EQ(f.V("kSlot1Dest2", 1), 0);
+  EXPECT_EQ(f.manager.mPartBytesKept.secondaryOutBalance[1], 40);
   EXPECT_EQ(f.manager.mPartBytesKept.secondaryOutBalance[3], 40);
   f.manager.randomizePatchSettings(0);
   EXPECT_EQ(f.V("kSecondaryOutBal"), 40);

@@ -433,13 +433,17 @@ TEST(SingleDumpFaults, APartByteOf16OrMoreIsIgnoredWithALogLine) {
 }
 
 TEST(SingleDumpFaults, SecondaryOutBalanceIsKeptPerPart) {
+  // kSecondaryOutBal is one index; base + part would be kEffectsOutput for part 1 and the
+  // kSlot1Dest2 block for parts 2 and up.
   CodecFixture f(5);
   f.Set("kEffectsOutput", 6);
+  f.Decode(SingleDumpOf(true, 1, {{195, 55}}));
   f.Decode(SingleDumpOf(true, 3, {{195, 77}}));
   f.Decode(SingleDumpOf(true, 0, {{195, 21}}));
   EXPECT_EQ(f.V("kEffectsOutput"), 6);
-  EXPECT_EQ(f.V("kSlot1Dest2", 2), 0);
+  EXPECT_EQ(f.V("kSlot1Dest2", 1), 0);
   EXPECT_EQ(f.V("kSecondaryOutBal"), 21);
+  EXPECT_EQ(Encode(f, 1, true)[195], 55);
   EXPECT_EQ(Encode(f, 3, true)[195], 77);
   EXPECT_EQ(Encode(f, 0, true)[195], 21);
   EXPECT_EQ(Encode(f, 4, false)[195], initPatchClassic[195]);  // never read: the init sound's
