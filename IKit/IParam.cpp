@@ -106,14 +106,18 @@ void IParam::SetDisplayText(int v, const char* text) {
 }
 
 void IParam::SetNormalized(double normalized) {
+  // A text parameter normalises to not-a-number; pushing that back must not make its stored value
+  // (which the saved state carries) not-a-number too.
+  if (!std::isfinite(normalized)) return;
   double v = mMin + (mMax - mMin) * Shaped(normalized, mShape);
   if (mType != kTypeDouble) v = mStep * std::floor(v / mStep + 0.5);
   mValue = std::min(v, mMax);
 }
 
 double IParam::GetNormalized(double value) const {
-  // A range of one value (a list of one entry) has no width to divide by.
-  if (!(mMax > mMin)) return 0.0;
+  // A range of one value (a list of one entry) has no width to divide by. A text parameter keeps
+  // its not-a-number, so that every edit of it counts as a change.
+  if (mType != kTypeText && !(mMax > mMin)) return 0.0;
   double v = value < mMin ? mMin : std::min(mMax, value);
   return Shaped((v - mMin) / (mMax - mMin), 1.0 / mShape);
 }

@@ -49,6 +49,7 @@ struct ControlAction;
 // holds these against it).
 namespace RavazedParam {
 enum : int {
+  kPartVolume = 16,         // + part
   kPartMidiChannel = 4108,  // + part
   kPatchName = 3894,        // + part
   kCateg1 = 4700,           // + part

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "MidiLibraryMessages.h"
 #include "PlatformLog.h"
 #include "RtMidiErrorScope.h"
 #include "RtMidiInPort.h"
@@ -64,8 +65,11 @@ std::unique_ptr<T> TryCreate(MidiApi api, std::string& reason, const std::string
     reason = std::string("the MIDI library was built without ") + MidiApiName(api) + " support";
     return nullptr;
   }
+  RouteMidiLibraryMessages();
   std::unique_ptr<T> port;
   try {
+    // RtMidi prints a failure of its constructor before any error callback can be set.
+    MidiLibraryStderrScope stderrToLog("MIDI library (RtMidi): ");
     port = std::make_unique<T>(rtApi, clientName, extra...);
   } catch (const RtMidiError& e) {
     reason = e.getMessage();

@@ -16,6 +16,7 @@
 #include "LogCapture.h"
 #include "MIDIMessageManager.h"
 #include "RavazedTotalRecall.h"
+#include "UIConfigManager.h"
 
 namespace {
 
@@ -133,6 +134,32 @@ TEST(RavazedTotalRecallTest, NamesAreCutWhenSavedAndPaddedWhenRestored) {
   EXPECT_EQ(block.names[kNameMidiOut], kLongPort.substr(0, 32));
 }
 
+// The reader refuses numbers that are not finite, so a project must never be saved with one.
+TEST(RavazedTotalRecallTest, AValueThatIsNotANumberIsSavedAsItsDefault) {
+  EditorEnvironment env;
+  auto plug = env.Make();
+  plug->GetParam(kSoundParam)->mValue = std::numeric_limits<double>::quiet_NaN();
+  plug->GetParam(kMultiName)->SetNormalized(plug->GetParam(kMultiName)->GetNormalized());  // a text parameter
+  ByteChunk chunk;
+  plug->SerializeState(&chunk);
+  const Bytes b = Data(chunk);
+  EXPECT_EQ(DoubleAt(b, Layout(b).values + 8 * kSoundParam), plug->GetParam(kSoundParam)->mDefault);
+  EXPECT_EQ(plug->UnserializeState(&chunk, 0), chunk.Size());
+}
+
+TEST(RavazedTotalRecallTest, AModelOutsideTheModelListShowsNothing) {
+  EditorEnvironment env;
+  auto plug = env.Make();
+  plug->GetParam(kVirusModel)->mValue = 5;
+  ByteChunk chunk;
+  plug->SerializeState2(&chunk, false);
+  plug->mUIConfig->mValueLists["virusModel"] = {"Virus A"};
+  plug->displayModel("something");
+  EXPECT_EQ(plug->UnserializeState2(&chunk, 0, false), chunk.Size());
+  EXPECT_EQ(plug->mVirusModel, 5);
+  EXPECT_EQ(plug->mModelDisplay->GetTextForPlug(), "");
+}
+
 // Two plug-in objects in one host process: the first saves an .aupreset, the second restores it.
 class RoundTrip : public ::testing::Test {
  protected:
@@ -241,7 +268,7 @@ TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
   // Saving again gives the same bytes.
   CFPropertyListRef again = nullptr;
   ASSERT_EQ(b.host.GetClassInfo(&again), noErr);
-  EXPECT_EQ(DataOf(again), savedData);
+  EXPECT_EQ(DataOf(again), savedData) << "the host's redraw after the restore changed no value";
   CFRelease(again);
 }
 

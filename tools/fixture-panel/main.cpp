@@ -150,12 +150,12 @@ std::string PanelDescription() {
   }
 
   // Displays.
-  int y = 500;
+  int y = 380;
   for (const char* symbol : {"kControlDisplayName", "kControlDisplayValue", "kControlDisplayCC",
                              "kControlDisplayModel", "kControlDisplayCateg1", "kControlDisplayCateg2",
                              "kControlDisplayPatch", "kControlDisplayDelay", "kControlDisplayMIDIOutDelay"}) {
     x += Display(symbol, 10, y);
-    y += 2;
+    y += 16;
   }
   // Port menus, names, lists and switches.
   x += "  <dropMenu type=\"deviceSelection\" paramId=\"kDeviceOutSelection\" bounds=\"900,10,150,13\" inputDev=\"0\"/>\n";

@@ -1,42 +1,55 @@
-// ravazed-host: hosts the plug-in the way a macOS host would, without a screen.
+// ravazed-host: hosts the Ravazed Editor the way a macOS host would, without a screen.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "AUTestHost.h"
-#include "HostTestPlug.h"
+#include "IGraphics.h"
 #include "IGraphicsMac.h"
-#include "IKitAU.h"
+#include "IParam.h"
+#include "PlatformLog.h"
+#include "Ravazed.h"
+#include "RavazedDataFolder.h"
 #include "ViewBundle.h"
 #include "ViewKit.h"
 
 namespace {
 
+using namespace RavazedParam;
+
 const char* kUsage =
     "Usage: ravazed-host [options]\n"
     "\n"
-    "Hosts the Ravazed Editor plug-in (for now the framework's test plug-in: 10,465 parameters and a\n"
-    "1124 x 567 panel) the way a macOS Audio Unit host does, without a screen:\n"
-    "  1. opens the plug-in through the Audio Unit dispatcher and initialises it;\n"
-    "  2. renders a few buffers of audio (the plug-in's clock; it makes no sound);\n"
-    "  3. opens the editor view through the view factory the plug-in names and writes the panel to a\n"
+    "Hosts the Ravazed Editor plug-in the way a macOS Audio Unit host does, without a screen:\n"
+    "  1. opens the editor through its component entry and the Audio Unit dispatcher and\n"
+    "     initialises it (the editor builds its panel from the encrypted descriptions; while the\n"
+    "     build has not staged them, the small test panel is shown);\n"
+    "  2. renders a few buffers of audio (the editor's clock; it makes no sound);\n"
+    "  3. opens the editor view through the view factory the editor names and writes the panel to a\n"
     "     PNG file;\n"
-    "  4. lists the system's MIDI output and input ports and opens the ones named below (when no MIDI\n"
-    "     system can be reached it says so and carries on);\n"
-    "  5. saves the state as an .aupreset file, changes a parameter, restores the file and checks\n"
-    "     that the parameter came back.\n"
+    "  4. lists the system's MIDI output and input ports and opens the ones named below, also\n"
+    "     choosing them in the editor's port menus (when no MIDI system can be reached it says so and\n"
+    "     carries on);\n"
+    "  5. saves the state as an .aupreset file, changes the edited part, the synth model and (with\n"
+    "     an output port open) a sound parameter, restores the file and says whether each came back.\n"
+    "     Without an output port the editor restores no sound values (a project opened away from\n"
+    "     the synth keeps them for its next save).\n"
     "\n"
     "Options:\n"
     "  --png FILE         where the panel picture goes (default: ravazed-panel.png)\n"
     "  --preset FILE      where the state goes (default: ravazed-state.aupreset)\n"
+    "  --log FILE         where the diagnostic lines of the editor and of the MIDI libraries go\n"
+    "                     (default: ravazed-host.log)\n"
     "  --buffers N        buffers to render (default: 4)\n"
     "  --frames N         frames per buffer, 1 to 1024 (default: 512)\n"
-    "  --midi-out NAME    open the MIDI output port of that name\n"
-    "  --midi-in NAME     open the MIDI input port of that name\n"
+    "  --midi-out NAME    open the MIDI output port of that name (the synth's MIDI input)\n"
+    "  --midi-in NAME     open the MIDI input port of that name (the synth's MIDI output)\n"
     "  --resources DIR    folder of the plug-in's resources (else RAVAZED_RESOURCES, else the\n"
-    "                     project's resources/)\n"
+    "                     build's resources/)\n"
     "  -h, --help         show this text\n"
     "\n"
     "Exit status: 0 when every step worked (a missing MIDI system or an unknown port name is only\n"
@@ -45,6 +58,7 @@ const char* kUsage =
 struct Options {
   std::string png = "ravazed-panel.png";
   std::string preset = "ravazed-state.aupreset";
+  std::string log = "ravazed-host.log";
   int buffers = 4;
   int frames = 512;
   std::vector<std::string> midiOut, midiIn;
@@ -73,6 +87,7 @@ int Parse(int argc, char** argv, Options* o) {
     const char* v = argv[++i];
     if (a == "--png") o->png = v;
     else if (a == "--preset") o->preset = v;
+    else if (a == "--log") o->log = v;
     else if (a == "--midi-out") o->midiOut.push_back(v);
     else if (a == "--midi-in") o->midiIn.push_back(v);
     else if (a == "--resources") ::setenv("RAVAZED_RESOURCES", v, 1);
@@ -84,6 +99,41 @@ int Parse(int argc, char** argv, Options* o) {
     }
   }
   return 0;
+}
+
+// Every diagnostic line (the editor's, the framework's and the MIDI libraries') goes to a file, so
+// the program's own report stays readable.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& path) : mPath(path), mOut(path, std::ios::trunc) {
+    platform::SetLogSink([this](const std::string& line) {
+      ++mLines;
+      if (mOut) mOut << line << '\n' << std::flush;
+    });
+  }
+  ~LogFile() { platform::SetLogSink(nullptr); }
+  int Lines() const { return mLines; }
+  const std::string& Path() const { return mPath; }
+  bool Open() const { return static_cast<bool>(mOut); }
+
+ private:
+  std::string mPath;
+  std::ofstream mOut;
+  int mLines = 0;
+};
+
+// Without RAVAZED_RESOURCES and without the panel description in the staged resources, the test
+// panel the build writes stands in.
+void ChooseResources() {
+#ifdef RAVAZED_FIXTURE_PANEL_DIR
+  if (std::getenv("RAVAZED_RESOURCES")) return;
+  std::error_code ec;
+  const std::filesystem::path folder = platform::ResourceFolder();
+  if (std::filesystem::exists(folder / "uiconfig.tea", ec)) return;
+  if (!std::filesystem::exists(std::filesystem::path(RAVAZED_FIXTURE_PANEL_DIR) / "uiconfig.tea", ec)) return;
+  ::setenv("RAVAZED_RESOURCES", RAVAZED_FIXTURE_PANEL_DIR, 1);
+  std::printf("Resources: the panel description is not built yet; showing the test panel\n");
+#endif
 }
 
 std::string CFText(CFStringRef s) {
@@ -139,19 +189,22 @@ bool ShowPanel(testhost::AUTestHost& host, IKitAU* plug, const std::string& pngP
   return ok;
 }
 
-void ListAndOpenPorts(IKitAU* plug, const Options& o) {
-  std::vector<std::string> outs = plug->getExternalMIDIOutNames();
-  std::vector<std::string> ins = plug->getExternalMIDIInNames();
+// Lists the ports and opens the named ones as the editor's port menus do: the port, and its list
+// index into the menu's parameter. Returns whether an output port is open.
+bool ListAndOpenPorts(Ravazed* plug, const Options& o) {
+  const std::vector<std::string> outs = plug->getExternalMIDIOutNames();
+  const std::vector<std::string> ins = plug->getExternalMIDIInNames();
   bool reachable = outs.size() > 1 || ins.size() > 1 || plug->mMidiOut || plug->mMidiIn;
   if (!reachable) {
     std::printf("MIDI: no MIDI system reachable; no ports listed or opened\n");
-    return;
+    return false;
   }
   std::printf("MIDI outputs (%zu):\n", outs.size() - (outs.empty() ? 0 : 1));
   for (size_t i = 1; i < outs.size(); ++i) std::printf("  %s\n", outs[i].c_str());
   std::printf("MIDI inputs (%zu):\n", ins.size() - (ins.empty() ? 0 : 1));
   for (size_t i = 1; i < ins.size(); ++i) std::printf("  %s\n", ins[i].c_str());
 
+  bool outputOpen = false;
   auto open = [&](const std::vector<std::string>& list, const std::string& name, bool output) {
     const char* kind = output ? "output" : "input";
     int index = 0;
@@ -162,32 +215,61 @@ void ListAndOpenPorts(IKitAU* plug, const Options& o) {
       return;
     }
     int opened = output ? plug->setExternalMIDIOut(index, name.c_str()) : plug->setExternalMIDIIn(index, name.c_str());
-    if (opened > 0) std::printf("MIDI: opened %s \"%s\"\n", kind, name.c_str());
-    else std::printf("MIDI: could not open %s \"%s\"\n", kind, name.c_str());
+    if (opened > 0) {
+      plug->GetGUI()->SetParameterFromPlug(output ? kDeviceOutSelection : kDeviceInSelection, opened, false);
+      if (output) {
+        plug->mMidiOutputReady = true;
+        outputOpen = true;
+      }
+      std::printf("MIDI: opened %s \"%s\" (menu entry %d)\n", kind, name.c_str(), opened);
+    } else {
+      std::printf("MIDI: could not open %s \"%s\"\n", kind, name.c_str());
+    }
   };
   for (const std::string& n : o.midiOut) open(outs, n, true);
   for (const std::string& n : o.midiIn) open(ins, n, false);
+  return outputOpen;
 }
 
-bool SaveAndRestore(testhost::AUTestHost& host, const std::string& path) {
-  const AudioUnitParameterID probe = 3;
-  AudioUnitSetParameter(host.Unit(), probe, kAudioUnitScope_Global, 0, 0.25f, 0);
+// Saves the state, changes the edited part, the model and (with an output port) a sound
+// parameter, restores the file and reports what came back.
+bool SaveAndRestore(testhost::AUTestHost& host, Ravazed* plug, const std::string& path, bool outputOpen) {
+  IGraphics* gui = plug->GetGUI();
+  const int soundParam = kPartVolume;  // part 1's volume
+  const IParam* sound = plug->GetParam(soundParam);
+  const double savedPart = 4, savedModel = 5, savedSound = sound->mMax;
+  gui->SetParameterFromPlug(kQuickTab, savedPart, false);
+  gui->SetParameterFromPlug(kVirusModel, savedModel, false);
+  gui->SetParameterFromPlug(soundParam, savedSound, false);
   std::string error;
   if (host.SaveClassInfo(path, &error) != noErr) {
     std::printf("State: could not save %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
   std::printf("State saved to %s\n", path.c_str());
-  AudioUnitSetParameter(host.Unit(), probe, kAudioUnitScope_Global, 0, 0.75f, 0);
+
+  gui->SetParameterFromPlug(kQuickTab, 11, false);
+  gui->SetParameterFromPlug(kVirusModel, 1, false);
+  gui->SetParameterFromPlug(soundParam, sound->mMin, false);
   if (host.RestoreClassInfo(path, &error) != noErr) {
     std::printf("State: could not restore %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  AudioUnitParameterValue v = -1;
-  AudioUnitGetParameter(host.Unit(), probe, kAudioUnitScope_Global, 0, &v);
-  bool ok = v > 0.249f && v < 0.251f;
-  std::printf("State restored from %s: parameter %u is %.3f (%s)\n", path.c_str(), probe, v,
-              ok ? "as saved" : "NOT as saved");
+  bool ok = true;
+  auto report = [&](const char* what, int idx, double saved, bool expected) {
+    const double now = plug->GetParam(idx)->mValue;
+    const bool back = now == saved;
+    if (expected && !back) ok = false;
+    std::printf("  %s: %g, %s\n", what, now, back ? "as saved" : expected ? "NOT as saved" : "not restored");
+  };
+  std::printf("State restored from %s:\n", path.c_str());
+  report("edited part", kQuickTab, savedPart, true);
+  report("synth model", kVirusModel, savedModel, true);
+  if (outputOpen) {
+    report("sound parameter (part 1 volume)", soundParam, savedSound, true);
+  } else {
+    std::printf("  sound parameter: not checked (without an output port no sound value is restored)\n");
+  }
   return ok;
 }
 
@@ -199,17 +281,26 @@ int main(int argc, char** argv) {
   if (parsed == 1) return 0;
   if (parsed == 2) return 2;
 
+  LogFile log(o.log);
+  if (!log.Open()) std::printf("Log: %s cannot be written; diagnostic lines are dropped\n", o.log.c_str());
+  ChooseResources();
+
   // The system knows the plug-in's bundle once it has loaded the component.
-  if (auto bundle = platform::Bundle::WithIdentifier(hostplug::kBundleID))
-    CFBundleRegister(hostplug::kBundleID, bundle->BundlePath().c_str());
-  Component component =
-      testhost::AUTestHost::Register(hostplug::TestPlugEntry, hostplug::TestPlugDescription(), "Duzidiri: Ravazed Editor");
+  if (auto bundle = platform::Bundle::WithIdentifier(Ravazed::kBundleID))
+    CFBundleRegister(Ravazed::kBundleID, bundle->BundlePath().c_str());
+  Component component = testhost::AUTestHost::Register(
+      Ravazed_Entry, ComponentDescription{kAudioUnitType_MusicDevice, IKitFourCC("2iko"), IKitFourCC("Vlq1"), 0, 0},
+      "Duzidiri: Ravazed Editor");
+  // The editor says "Unable to open file" (without a line end) when its debug log is off.
+  const bool debugLogOn = std::filesystem::exists(RavazedDataFolder::logFilePath(RavazedDataFolder::getDataFolder()));
   testhost::AUTestHost host(component);
+  if (!debugLogOn) std::printf(" (the editor's debug log is off)\n");
   if (host.OpenStatus() != noErr || !host.Storage()) {
-    std::printf("Plug-in: could not open the component (status %d)\n", static_cast<int>(host.OpenStatus()));
+    std::printf("Plug-in: could not open the component (status %d); see %s\n", static_cast<int>(host.OpenStatus()),
+                log.Path().c_str());
     return 1;
   }
-  IKitAU* plug = static_cast<IKitAU*>(host.Storage());
+  auto* plug = static_cast<Ravazed*>(host.Storage());
   char version[16] = {0};
   plug->GetEffectVersionStr(version);
   std::printf("Plug-in: %s %s by %s, %d parameters\n", plug->mEffectName, version, plug->mMfrName, plug->NParams());
@@ -234,10 +325,11 @@ int main(int argc, char** argv) {
   std::printf("Render: %d buffers of %d frames\n", rendered, o.frames);
 
   if (!ShowPanel(host, plug, o.png)) ok = false;
-  ListAndOpenPorts(plug, o);
-  if (!SaveAndRestore(host, o.preset)) ok = false;
+  const bool outputOpen = ListAndOpenPorts(plug, o);
+  if (!SaveAndRestore(host, plug, o.preset, outputOpen)) ok = false;
 
   host.Uninitialize();
   host.Close();
+  std::printf("Log: %d diagnostic lines in %s\n", log.Lines(), log.Path().c_str());
   return ok ? 0 : 1;
 }
