@@ -804,7 +804,7 @@ void MIDIMessageManager::sysexPartPatchParse(ISysEx* msg) {
 
   PartDumpDecode decode(*h, d, msg->mSize, part, mPartBytesKept);
   decode.walk();
-  // Seen in this dump only: a later dump's byte 152 is read by its own byte 138.
+  // Seen for this dump only: byte 152 of a later dump depends on that dump's own byte 138.
   mArpModeByteSeen = decode.arpModeByteSeen();
   mReplyComplete = true;
 
