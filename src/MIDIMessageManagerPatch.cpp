@@ -581,6 +581,9 @@ class PartDumpDecode {
     for (int i = 0; i < int(SectionLock::kCount); ++i) locked[i] = value(sectionLockBase(SectionLock(i)) + part) == 1.0;
   }
 
+  // Seen in this dump: a byte 138 that is not 0.
+  bool arpModeByteSeen() const { return arpModeSeen; }
+
   void walk() {
     const int last = std::min(size - 1, SingleDump::kLastDataTI);
     for (int w = SingleDump::kFirstData; w <= last; ++w)
@@ -765,9 +768,6 @@ class PartDumpDecode {
   SingleDump::PartBytesKept& kept;
   bool locked[int(SectionLock::kCount)] = {};
   bool ringMod = false, oldLayout = false, newLayout = false, arpModeSeen = false;
-
- public:
-  bool arpModeByteSeen() const { return arpModeSeen; }
 };
 
 // The category list's entry at a category value, or "" for a value it has no entry for.
