@@ -1,7 +1,8 @@
+// The registries of the panel: the parameter symbols and the panel images as plain tables, and their
+// registration in the configuration manager.
 #include "UIConfigManagerInitParams.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "IGraphics.h"
 #include "UIConfigManager.h"
@@ -987,9 +988,10 @@ void UIConfigManager::preloadImage(IGraphics* graphics, int id, const char* name
 
 IBitmap UIConfigManager::getImageByName(IGraphics* graphics, std::string name) {
   const auto it = mImages.find(name);
-  if (it == mImages.end() || !graphics) {
+  if (it == mImages.end()) {
     logLine("Image " + name + " NOT FOUND!");
     return IBitmap(nullptr, 0, 0, 1, false);
   }
+  if (!graphics) return IBitmap(nullptr, 0, 0, it->second.nStates, it->second.framesHorizontal);
   return graphics->getImageById(it->second.id, it->second.nStates, it->second.framesHorizontal);
 }

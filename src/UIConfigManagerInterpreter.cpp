@@ -108,6 +108,10 @@ void PanelElementReader::Read(UIConfigManager& m, XMLNode* node, ControlLayer* l
       {"buttoncontrol", ControlElement}, {"menucontrol", ControlElement}, {"slidercontrol", ControlElement},
       {"valueLists", nullptr},
   };
+  if (node && (!m.mGraphics || !m.mPlug)) {
+    m.logProblem("no GUI or plug-in to build the panel for; nothing is built");
+    return;
+  }
   for (; node; node = node->NextSibling()) {
     XMLElement* xml = node->ToElement();
     if (!xml) continue;  // comments, stray text

@@ -26,8 +26,8 @@ namespace paneltest {
 
 constexpr int kParamCount = 10465;
 
-// A plug-in with the editor's parameter count, all hidden from the host; it records the panel
-// changes that reach it.
+// A plug-in with the editor's parameter count, all hidden from the host; it records the values
+// pushed from the panel (every push) and the changes that reach its handler (changed values only).
 class PanelTestPlug : public IKitBase {
  public:
   PanelTestPlug()
@@ -35,9 +35,13 @@ class PanelTestPlug : public IKitBase {
                  kAPIAU) {
     initialize(0, kParamCount, "2-2", 0, "Ravazed Editor", "", "Duzidiri", 0x1050E, 1, 2, 0, true, true, true);
     addNonAutomateParamCount(kParamCount);
+    // Port lists of their own, so that no test reaches the system's MIDI.
+    mMidiOutPortNames = {kResetMidiDeviceName};
+    mMidiInPortNames = {kResetMidiDeviceName};
   }
+  void InformHostOfParamChange(int idx, double) override { pushes.push_back(idx); }
   void OnParamChange(int idx) override { changes.push_back(idx); }
-  std::vector<int> changes;
+  std::vector<int> pushes, changes;
 };
 
 // The size of the test picture of an image: 8 x 8 pixels per frame, frames stacked or side by
