@@ -141,6 +141,20 @@ TEST(RavazedStartupTest, StartsInItsFixedOrderWithTheStartValues) {
   EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
 }
 
+// Hosts may open several instances at once from different threads: they are made one at a time.
+TEST(RavazedStartupTest, InstancesOpenedAtOnceAreMadeOneAtATime) {
+  EditorEnvironment env;
+  std::vector<std::unique_ptr<editortest::HostedEditor>> hosts(3);
+  std::vector<std::thread> threads;
+  for (auto& h : hosts) threads.emplace_back([&h] { h = std::make_unique<editortest::HostedEditor>(); });
+  for (auto& t : threads) t.join();
+  for (auto& h : hosts) {
+    ASSERT_TRUE(h->plug);
+    EXPECT_TRUE(h->plug->mPanelReady);
+    EXPECT_EQ(h->plug->GetParam(kPartMidiChannel + 15)->mValue, 15.0);
+  }
+}
+
 TEST(RavazedStartupTest, SettingsFileChoosesPanelSizeAndFirstRunNotification) {
   struct Case {
     const char* what;

@@ -16,6 +16,7 @@
 #include "LogCapture.h"
 #include "MIDIMessageManager.h"
 #include "RavazedTotalRecall.h"
+#include "UIConfigManager.h"
 
 namespace {
 
@@ -131,6 +132,19 @@ TEST(RavazedTotalRecallTest, NamesAreCutWhenSavedAndPaddedWhenRestored) {
   EXPECT_EQ(block.names[0], std::string("- INIT -\0\0", 10)) << "restored names are ten characters";
   EXPECT_EQ(block.names[kNameMidiIn], "Set Name");
   EXPECT_EQ(block.names[kNameMidiOut], kLongPort.substr(0, 32));
+}
+
+TEST(RavazedTotalRecallTest, AModelOutsideTheModelListShowsNothing) {
+  EditorEnvironment env;
+  auto plug = env.Make();
+  plug->GetParam(kVirusModel)->mValue = 5;
+  ByteChunk chunk;
+  plug->SerializeState2(&chunk, false);
+  plug->mUIConfig->mValueLists["virusModel"] = {"Virus A"};
+  plug->displayModel("something");
+  EXPECT_EQ(plug->UnserializeState2(&chunk, 0, false), chunk.Size());
+  EXPECT_EQ(plug->mVirusModel, 5);
+  EXPECT_EQ(plug->mModelDisplay->GetTextForPlug(), "");
 }
 
 // Two plug-in objects in one host process: the first saves an .aupreset, the second restores it.
