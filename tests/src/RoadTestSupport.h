@@ -21,6 +21,7 @@
 #include "IGraphics.h"
 #include "IParam.h"
 #include "MIDIMessageManager.h"
+#include "PanelTestSupport.h"
 #include "PatchLibrarian.h"
 #include "Ravazed.h"
 #include "UIConfigManager.h"
@@ -81,6 +82,9 @@ struct Road {
   // out and in: the ports to open (the synth's in-process ports by default).
   void Start(const std::string& out = editortest::kSynthIn, const std::string& in = editortest::kSynthOut) {
     outPort = out;
+    // The bitmap cache is process-wide and keyed by id: the panel tests' pictures go in first,
+    // whichever test program order runs the tests in.
+    paneltest::EnsurePanelImages();
     plug = env.Make();
     ASSERT_TRUE(plug);
     BuildTestPanel();
