@@ -4,6 +4,7 @@
 // ThreadSanitizer build (tests/tsan.supp names the GUI's lock-free fields).
 #include <gtest/gtest.h>
 
+#include "IGraphics.h"
 #include "RoadTestSupport.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(RoadStress, EveryPanelChangeReachesTheWireExactlyOnce) {
     }
   });
   std::thread host([&] {
-    for (int n = 0; !done; ++n) {
+    for (int n = 0; !done && n < 128 * 128; ++n) {  // numbered without repeats
       IMidiMsg m(0, 0xB9, static_cast<uint8>((n / 128) % 128), static_cast<uint8>(n % 128));
       plug.MIDIOutRoutingSwitch(&m);
       passedOn = n + 1;
@@ -62,11 +63,18 @@ TEST(RoadStress, EveryPanelChangeReachesTheWireExactlyOnce) {
   std::thread render([&] {
     while (!done) {
       r.Render(512);
+      r.env.clock.Advance(11);  // a block of 512 frames at 48 kHz: the LEDs go out again
       std::this_thread::yield();
     }
   });
 
-  for (int i = 0; i < kChanges; ++i) r.Turn(i % 2 == 0 ? panel.ccKnob : panel.seKnob, 1 + i % 100);
+  // The panel's thread also redraws the panel now and then, as the GUI's timer does.
+  IGraphics* gui = plug.GetGUI();
+  for (int i = 0; i < kChanges; ++i) {
+    r.Turn(i % 2 == 0 ? panel.ccKnob : panel.seKnob, 1 + i % 100);
+    IRECT dirty;
+    if (i % 100 == 0 && gui->IsDirty(&dirty)) gui->Draw(&dirty);
+  }
   done = true;
   device.join();
   host.join();
