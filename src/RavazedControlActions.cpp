@@ -4,6 +4,7 @@
 #include <Poco/Thread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,13 +90,16 @@ void Ravazed::processControlAction(ControlAction* action, int idx, double value)
     case kSysExMenu:
     case kSysExButton:
     case kSysExContinuous: {
-      if (v < 0 || static_cast<size_t>(v) >= action->mSysExMessages.size()) break;  // no template for v
-      SysExTemplate m = action->mSysExMessages.message(static_cast<size_t>(v));
+      // The templates are numbered from the parameter's minimum: template 0 carries the minimum
+      // (a knob of 16..112 sends template v - 16).
+      const int entry = v - static_cast<int>(std::lround(param->mMin));
+      if (entry < 0 || static_cast<size_t>(entry) >= action->mSysExMessages.size()) break;  // no template
+      SysExTemplate m = action->mSysExMessages.message(static_cast<size_t>(entry));
       if (m.size() > static_cast<size_t>(kSysExValueIndex)) {
         if (type == kSysExButton) {
-          // The multi mode button: its "on" template asks for mode 1, the device's multi mode is 2.
-          if (m[kSysExPageIndex] == 0x71 && m[kSysExPartIndex] == 0x00 && m[kSysExParamIndex] == 0x7A &&
-              m[kSysExValueIndex] == 0x01)
+          // The two-state message of page 71, number 7A (the filter and vocoder links) reads 2 for
+          // "on", in every part.
+          if (m[kSysExPageIndex] == 0x71 && m[kSysExParamIndex] == 0x7A && m[kSysExValueIndex] == 0x01)
             m[kSysExValueIndex] = 0x02;
         } else if (InPartBlock(idx, kTIRvbMode)) {
           m[kSysExValueIndex] = v + 1;

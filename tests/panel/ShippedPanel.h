@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "ControlLayer.h"
@@ -28,9 +29,44 @@ struct Editor {
   platform::ScopedClock scopedClock{clock};
   std::unique_ptr<Ravazed> plug;
 
+  static constexpr const char* kSynthIn = "Virus In";    // the synth's MIDI input: our output port
+  static constexpr const char* kSynthOut = "Virus Out";  // the synth's MIDI output: our input port
+
   Editor() {
     platform::SetMidiBackend(&midi);
+    midi.AddOutputPort(kSynthIn);
+    midi.AddInputPort(kSynthOut);
     plug.reset(MakePlug());
+  }
+
+  // Opens the synth's ports as the port menus do (their list index into the selector parameters).
+  bool OpenPorts() {
+    int out = 0, in = 0;
+    const std::vector<std::string>& outs = plug->getExternalMIDIOutNames();
+    const std::vector<std::string>& ins = plug->getExternalMIDIInNames();
+    for (size_t i = 1; i < outs.size(); ++i)
+      if (outs[i] == kSynthIn) out = int(i);
+    for (size_t i = 1; i < ins.size(); ++i)
+      if (ins[i] == kSynthOut) in = int(i);
+    if (out == 0 || in == 0) return false;
+    plug->setExternalMIDIOut(out, kSynthIn);
+    plug->setExternalMIDIIn(in, kSynthOut);
+    plug->GetParam(RavazedParam::kDeviceOutSelection)->mValue = out;
+    plug->GetParam(RavazedParam::kDeviceInSelection)->mValue = in;
+    plug->mMidiOutputReady = true;
+    midi.ClearReceived(kSynthIn);
+    return true;
+  }
+  // What the editor sent the synth since the last call.
+  std::vector<std::vector<unsigned char>> TakeSent() {
+    std::vector<std::vector<unsigned char>> sent;
+    for (const auto& m : midi.Received(kSynthIn)) sent.emplace_back(m.begin(), m.end());
+    midi.ClearReceived(kSynthIn);
+    return sent;
+  }
+  // A change made on the panel: the value reaches the change handler through the GUI's path.
+  void Turn(int idx, double value) {
+    plug->SetParameterFromGUI(idx, plug->GetParam(idx)->GetNormalized(value));
   }
   ~Editor() {
     plug.reset();
