@@ -26,6 +26,7 @@
 #include "InProcessMidiBackend.h"
 #include "KitBitmap.h"
 #include "KitPNG.h"
+#include "MIDIMessageManagerRandomizer.h"
 #include "PanelBuild.h"
 #include "PanelDevice.h"
 #include "PlatformLog.h"
@@ -601,22 +602,31 @@ class Checker {
   // ---- Randomized parameters ----
 
   void CheckRandomized() {
-    // The randomizer steps a value down by its maximum (or by 2 when that is 1): a maximum below 1
-    // would never end. Every per-part sound parameter of a section the randomizer writes, and the
-    // shared delay, must reach 1 or more.
+    // The randomizer's own slot table: every parameter it writes (a per-part block for all 16
+    // parts, a shared delay parameter or the one second-output balance once) must have a control with a range, and a maximum of 1
+    // or more; its reduction steps by the maximum (by 2 for a maximum of 1).
+    std::set<int> targets;  // parameter bases (per-part blocks) and plain parameters
     long n = 0;
-    auto check = [&](int i) {
-      ++n;
-      if (std::trunc(mPlug->GetParam(i)->mMax) < 1)
-        Error(NameOf(i) + " has a maximum below 1; the randomizer's reduction would never end");
-    };
-    for (const panelsrc::SoundRow& row : mTables.Sounds()) {
-      const ParamSymbolRow* sym = FindParamSymbolRow(row.symbol.c_str());
-      if (!sym || row.rule == "raw dump byte") continue;
-      for (int p = 0; p < sym->count; ++p) check(sym->index + p);
-    }
-    for (int i = Index("kMultiDelayType"); i <= Index("kMultiReverbFeedback"); ++i) check(i);
-    Count("randomizable parameters with a maximum of 1 or more", n);
+    for (const Randomizer::Section& section : Randomizer::sections())
+      for (const Randomizer::Target& t : section.targets) {
+        targets.insert(t.index);
+        const ParamSymbolRow* row = RowOf(t.index);
+        const int parts = t.shared || !row || row->count == 1 ? 1 : kParts;  // kSecondaryOutBal: one
+        for (int p = 0; p < parts; ++p) {
+          const int i = t.index + p;
+          ++n;
+          const IParam* param = mPlug->GetParam(i);
+          if (mControls.find(i) == mControls.end())
+            Error(NameOf(i) + " (randomized) has no control");
+          else if (std::trunc(param->mMax) < 1)
+            Error(NameOf(i) + " has a maximum below 1; the randomizer's reduction would never end");
+          else if (param->mMax <= param->mMin)
+            Error(NameOf(i) + " (randomized) has the range " + std::to_string(int(param->mMin)) + ".." +
+                  std::to_string(int(param->mMax)));
+        }
+      }
+    Count("parameters the randomizer writes", long(targets.size()));
+    Count("randomized values with their range (all parts)", n);
   }
 
   // ---- Value texts: every list the value display reads covers its parameter's range ----
