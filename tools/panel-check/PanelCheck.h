@@ -13,8 +13,9 @@
 //   - the model after start-up, the size of the encrypted description;
 //   - every sound parameter of the device tables, for all 16 parts, bound with its range and at its
 //     device address; the multi and global settings bound with ranges that hold their values; the
-//     randomized parameters with a maximum of 1 or more; every value list the value display reads
-//     covering its parameter's range.
+//     424 parameters the randomizer writes (its own slot table) bound, each with a maximum of 1 or
+//     more; every value list the value display reads covering its parameter's range; the ranges of
+//     what the editor writes itself (model, reply wait, tabs, dump bytes, ...) holding it.
 #include <string>
 #include <utility>
 #include <vector>
