@@ -441,8 +441,8 @@ void BankStep(Ravazed& plug, bool upper, bool next) {
     std::string& file = upper ? plug.mUpperMultisFile : plug.mLowerMultisFile;
     folder = bank.mFolderName;
     file = bank.mFileName;
-    BankBrowserControl* browser = upper ? static_cast<BankBrowserControl*>(plug.mUpperMultisMenu)
-                                        : static_cast<BankBrowserControl*>(plug.mLowerMultisMenu);
+    BankPopupMenu* browser = upper ? static_cast<BankPopupMenu*>(plug.mUpperMultisMenu)
+                                        : static_cast<BankPopupMenu*>(plug.mLowerMultisMenu);
     if (browser) browser->refreshFolderStructure(lib, &plug, 0, 0, false, true, file, folder);
   } else {
     SetDirectly(plug, (upper ? s.currentOpenPatchBankL : s.currentOpenPatchBankR) + edited, b);
@@ -450,9 +450,9 @@ void BankStep(Ravazed& plug, bool upper, bool next) {
     std::string& file = upper ? plug.mUpperSinglesFile : plug.mLowerSinglesFile;
     folder = bank.mFolderName;
     file = bank.mFileName;
-    BankBrowserControl* browser = upper      ? static_cast<BankBrowserControl*>(plug.mUpperSinglesMenu)
-                                  : category ? static_cast<BankBrowserControl*>(plug.mCategoryMenu)
-                                             : static_cast<BankBrowserControl*>(plug.mLowerSinglesMenu);
+    BankPopupMenu* browser = upper      ? static_cast<BankPopupMenu*>(plug.mUpperSinglesMenu)
+                                  : category ? static_cast<BankPopupMenu*>(plug.mCategoryMenu)
+                                             : static_cast<BankPopupMenu*>(plug.mLowerSinglesMenu);
     if (browser) browser->refreshFolderStructure(lib, &plug, 0, 0, false, true, file, folder);
   }
   plug.updatePatchLibrarianView(upper ? 0 : 1);
