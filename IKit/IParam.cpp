@@ -102,6 +102,9 @@ void IParam::SetDisplayText(int v, const char* text) {
 }
 
 void IParam::SetNormalized(double normalized) {
+  // A text parameter normalises to not-a-number; pushing that back must not make its stored value
+  // (which the saved state carries) not-a-number too.
+  if (!std::isfinite(normalized)) return;
   double v = mMin + (mMax - mMin) * std::pow(normalized, mShape);
   if (mType != kTypeDouble) v = mStep * std::floor(v / mStep + 0.5);
   mValue = std::min(v, mMax);

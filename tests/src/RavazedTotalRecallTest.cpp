@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "EditorTestSupport.h"
@@ -134,6 +135,19 @@ TEST(RavazedTotalRecallTest, NamesAreCutWhenSavedAndPaddedWhenRestored) {
   EXPECT_EQ(block.names[kNameMidiOut], kLongPort.substr(0, 32));
 }
 
+// The reader refuses numbers that are not finite, so a project must never be saved with one.
+TEST(RavazedTotalRecallTest, AValueThatIsNotANumberIsSavedAsItsDefault) {
+  EditorEnvironment env;
+  auto plug = env.Make();
+  plug->GetParam(kSoundParam)->mValue = std::numeric_limits<double>::quiet_NaN();
+  plug->GetParam(kMultiName)->SetNormalized(plug->GetParam(kMultiName)->GetNormalized());  // a text parameter
+  ByteChunk chunk;
+  plug->SerializeState(&chunk);
+  const Bytes b = Data(chunk);
+  EXPECT_EQ(DoubleAt(b, Layout(b).values + 8 * kSoundParam), plug->GetParam(kSoundParam)->mDefault);
+  EXPECT_EQ(plug->UnserializeState(&chunk, 0), chunk.Size());
+}
+
 TEST(RavazedTotalRecallTest, AModelOutsideTheModelListShowsNothing) {
   EditorEnvironment env;
   auto plug = env.Make();
@@ -189,18 +203,24 @@ class RoundTrip : public ::testing::Test {
   };
   void WatchJobs(Ravazed& p) {
     p.mMidiManager->mJobHook = [this](MIDIMessageSender& r) {
-      jobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(editortest::kSynthIn).size()});
+      std::lock_guard<std::mutex> lock(jobsLock);
+      seenJobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(editortest::kSynthIn).size()});
     };
   }
+  // Waits until the transfer thread is idle, then takes what its jobs recorded.
   void WaitForJobs(Ravazed& p) {
     for (int i = 0; i < 2000 && !p.mMidiManager->isIdle(JobThread::kTransfer); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(jobsLock);
+    jobs = seenJobs;
   }
 
   EditorEnvironment env;
   std::string preset;
   Bytes savedData;
-  std::vector<JobSeen> jobs;
+  std::mutex jobsLock;
+  std::vector<JobSeen> seenJobs;  // guarded by jobsLock
+  std::vector<JobSeen> jobs;      // the copy a test reads
 };
 
 TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
@@ -247,7 +267,7 @@ TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
   // Saving again gives the same bytes.
   CFPropertyListRef again = nullptr;
   ASSERT_EQ(b.host.GetClassInfo(&again), noErr);
-  EXPECT_EQ(DataOf(again), savedData);
+  EXPECT_EQ(DataOf(again), savedData) << "the host's redraw after the restore changed no value";
   CFRelease(again);
 }
 
@@ -394,6 +414,7 @@ TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
     EXPECT_FALSE(p.mStateRecalled);
   }
   EXPECT_EQ(log.Count("PROJECT RECALL: "), static_cast<int>(cases.size()));
+  WaitForJobs(p);
   EXPECT_TRUE(jobs.empty());
   EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
 
