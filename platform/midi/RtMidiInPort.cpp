@@ -123,9 +123,9 @@ void RtMidiInPort::ClosePort() {
   {
     std::lock_guard<std::mutex> queue(mQueueLock);
     mAccepting = false;
+    mQueue.clear();
+    ++mGeneration;
   }
-  // Not under mLock: the callback in flight may use the port object.
-  DropQueuedAndWait();
   std::lock_guard<std::mutex> lock(mLock);
   RtMidiClosePort(*mIn, "MIDI input");
 }

@@ -12,8 +12,12 @@
 // - A message that finds the queue full is dropped; the first drop of a run is logged, and the
 //   count of a run when the queue has room again.
 // - Messages arriving while no callback is set are not kept.
-// - ClosePort and SetCallback wait for a callback in flight (unless the callback itself calls them)
-//   and throw away what is still queued; the destructor also ends the delivery thread.
+// - ClosePort throws away what is still queued and returns at once: it is called under the plug-in's
+//   lock when the user picks another port, while the callback in flight may be waiting for that
+//   lock. A callback in flight then ends after ClosePort has returned; nothing queued before the
+//   close is delivered.
+// - The destructor (the plug-in's CloseMidiPorts at teardown) waits for a callback in flight and
+//   ends the delivery thread; SetCallback waits too (unless the callback itself calls them).
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>

@@ -111,21 +111,51 @@ TEST_F(JackMidiInputDelivery, AFullQueueDropsAndLogsIt) {
   EXPECT_TRUE(log.Contains("MIDI input: the input queue was full (4 messages waiting); 6 message(s) dropped"));
 }
 
-TEST_F(JackMidiInputDelivery, ClosingWaitsForTheCallbackInFlightAndDeliversNothingAfter) {
+// Picking another port happens under the plug-in's lock, which the callback in flight may be
+// waiting for: the close must not wait for it, and nothing queued before it is delivered.
+TEST_F(JackMidiInputDelivery, ClosingWhileTheCallbackWaitsForTheClosersLockReturnsAndDeliversNothingQueued) {
+  static std::mutex pluginLock;  // stands in for the plug-in's lock
+  struct Blocking {
+    static void Callback(double, std::vector<unsigned char>* message, void* user) {
+      if (*message == jacktest::ConnectionProbe()) {
+        static_cast<HeldInbox*>(user)->probe = true;
+        return;
+      }
+      auto* inbox = static_cast<HeldInbox*>(user);
+      {
+        std::lock_guard<std::mutex> l(inbox->lock);
+        inbox->messages.push_back(*message);
+        inbox->changed.notify_all();
+      }
+      std::lock_guard<std::mutex> wait(pluginLock);
+    }
+  };
+  HeldInbox inbox;
+  auto in = OpenInput(inbox, 100);
+  ASSERT_TRUE(in) << "no connection to the device";
+  in->SetCallback(&Blocking::Callback, &inbox);
+  std::unique_lock<std::mutex> held(pluginLock);
+  Device().Send(Change(1));
+  Device().Send(Change(2));
+  ASSERT_TRUE(inbox.WaitFor(1, 2000));
+  ASSERT_TRUE(Device().Sim().WaitForCommands(2000));
+  std::this_thread::sleep_for(100ms);  // the second waits in the queue
+  in->ClosePort();                     // returns although the callback waits for our lock
+  held.unlock();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(inbox.Messages(), (std::vector<Message>{Change(1)}));
+}
+
+TEST_F(JackMidiInputDelivery, DeletingThePortWaitsForTheCallbackInFlight) {
   HeldInbox inbox;
   inbox.holdMs = 300;
   auto in = OpenInput(inbox, 100);
   ASSERT_TRUE(in) << "no connection to the device";
   Device().Send(Change(1));
-  Device().Send(Change(2));
   ASSERT_TRUE(inbox.WaitFor(1, 2000));
-  in->ClosePort();
-  {
-    std::lock_guard<std::mutex> l(inbox.lock);
-    EXPECT_FALSE(inbox.inCallback);
-  }
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(inbox.Messages(), (std::vector<Message>{Change(1)}));  // the queued second one was thrown away
+  in.reset();
+  std::lock_guard<std::mutex> l(inbox.lock);
+  EXPECT_FALSE(inbox.inCallback);
 }
 
 }  // namespace
