@@ -111,12 +111,11 @@ void Ravazed::renameRecordThroughCapture() {
   LibrarianPatch& record = bank.mPatches[static_cast<size_t>(slot)];
   if (record.mMessages.empty()) return;
   const std::string name = EnteredName(*this);
-  record.mName = name;
-
   VirusProtocol::SysExBytes message = record.mMessages.front().mBytes;
   const int nameIndex = type == 1 ? VirusProtocol::kMultiNameIndex : VirusProtocol::kSingleNameIndex;
-  if (!VirusProtocol::writeName(message, nameIndex, name)) return;
+  if (!VirusProtocol::writeName(message, nameIndex, name)) return;  // too short to hold a name
   VirusProtocol::writeChecksums(message);
+  record.mName = name;
 
   // The capture stores into the librarian's selected upper slot: make that the renamed one.
   librarian->mSelectedUpperSlot = slot;

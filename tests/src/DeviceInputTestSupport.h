@@ -33,8 +33,12 @@ struct DeviceInput : roadtest::Road {
   // The probes' parameters: raw dump bytes no other path touches, one per family, 0..127.
   static int ProbeParam(F f) { return Sym("kMDB0") + static_cast<int>(f); }
 
-  void Start() {
-    roadtest::Road::Start();
+  void Start(const std::string& out = editortest::kSynthIn, const std::string& in = editortest::kSynthOut) {
+    roadtest::Road::Start(out, in);
+    // A control takes its first value without passing it on; the panel's controls have theirs
+    // from start-up, the test panel's get them here.
+    for (IControl* c : layer->mControls)
+      if (IParam* p = c->GetParam()) c->SetValueFromPlug(p->GetNormalized());
     for (F f : kAllFamilies) {
       plug->GetParam(ProbeParam(f))->InitDouble(Name(f), 0, 0, 127, 1);
       probes.push_back(AddProbe(ProbeParam(f)));
