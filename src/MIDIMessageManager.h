@@ -161,6 +161,9 @@ class MIDIMessageManager {
   std::atomic<bool> mNoControlFound{false};
   std::atomic<bool> mRefreshMainTab{false};
   std::atomic<bool> mArrangementRequestRunning{false};
+  // mMidiSource and mValueFromHardware belong to the send rule of the plug-in's control actions,
+  // which reads them under the plug lock: they are written only under that lock, around the
+  // change they describe, so a change applied on another thread never suppresses a panel change.
   std::atomic<int> mMidiSource{1};  // 0 device, 1 host
   std::atomic<bool> mArpModeByteSeen{false};
   std::atomic<bool> mAcceptParameterChanges{true};

@@ -122,6 +122,17 @@ TEST_F(MidiRouting, LedsOfOutgoingMessagesGoOffAfter100ms) {
   EXPECT_FALSE(LedLit(2));
   EXPECT_EQ(plug->mMidiLedLit[2].load(), 0);
 
+  // The tick count wraps: 20 ms before the wrap a LED is still lit 50 ms later, and off after 101.
+  const uint64_t now = env.clock.NowMs();
+  env.clock.Advance((((now >> 32) + 1) << 32) - 20 - now);
+  Turn(panel.ccKnob, 11);
+  env.clock.Advance(50);
+  Render();
+  EXPECT_TRUE(LedLit(2));
+  env.clock.Advance(51);
+  Render();
+  EXPECT_FALSE(LedLit(2));
+
   // After a reset, the first block with the transport standing switches every LED off.
   Turn(panel.ccKnob, 10);
   plug->Reset();
@@ -133,12 +144,19 @@ TEST_F(MidiRouting, LedsOfOutgoingMessagesGoOffAfter100ms) {
 TEST_F(MidiRouting, QueueModeSendsByOffsetAndOverflowsAt1024Waiting) {
   plug->mMidiQueueMode = true;
   plug->mQueueDelay = 64;
+  plug->SetBlockSize(512);
+  plug->mMidiOutDelayDisplay->SetTextFromPlug("none");
+  plug->mLastSampleRate = 0;
+  Render();
+  EXPECT_EQ(plug->mMidiOutDelayDisplay->GetTextForPlug(), "none") << "no sample rate, no delay text";
+  plug->mLastSampleRate = 48000;
   for (int offset : {10, 70, 200}) {
     IMidiMsg m = Numbered(offset, offset);
     plug->MIDIOutRoutingSwitch(&m);
   }
-  Render();  // it starts the clock job too; nothing of that reaches the port
+  Render();
   EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xB9, 0, 10}}));
+  EXPECT_EQ(plug->mMidiOutDelayDisplay->GetTextForPlug(), "1.33333ms|512bfr");
   Render();
   EXPECT_EQ(Sent().size(), 2u);
   Render();

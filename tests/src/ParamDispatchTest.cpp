@@ -335,12 +335,13 @@ TEST_F(ParamDispatch2, ADeviceChangeMovesTheControlsAndSendsNothing) {
 TEST_F(ParamDispatch2, AForcedReSendSendsOnlyOnItsOwnThread) {
   FromDevice(panel.ccKnob, 20);
   std::atomic<int> step{0};
-  plug->mMidiManager->mJobHook = [&](MIDIMessageSender&) {
-    plug->mForceParamSend = true;
-    plug->OnParamChange2(panel.ccKnob);
+  Ravazed* p = plug.get();  // the jobs use the object, not the fixture's owner of it
+  plug->mMidiManager->mJobHook = [&, p](MIDIMessageSender&) {
+    p->mForceParamSend = true;
+    p->OnParamChange2(panel.ccKnob);
     step = 1;
     while (step != 2) std::this_thread::yield();
-    plug->DisplayProcessingIndicator(false);  // the job's end clears the flag
+    p->DisplayProcessingIndicator(false);  // the job's end clears the flag
   };
   ASSERT_TRUE(plug->mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobNone));
   while (step != 1) std::this_thread::yield();
@@ -354,10 +355,10 @@ TEST_F(ParamDispatch2, AForcedReSendSendsOnlyOnItsOwnThread) {
   // A forced SysEx with no output chosen asks for one.
   plug->GetParam(kDeviceOutSelection)->mValue = 0;
   ClearSent();
-  plug->mMidiManager->mJobHook = [&](MIDIMessageSender&) {
-    plug->mForceParamSend = true;
-    plug->OnParamChange2(panel.seKnob);
-    plug->mForceParamSend = false;
+  plug->mMidiManager->mJobHook = [&, p](MIDIMessageSender&) {
+    p->mForceParamSend = true;
+    p->OnParamChange2(panel.seKnob);
+    p->mForceParamSend = false;
   };
   ASSERT_TRUE(plug->mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobNone));
   WaitIdle();
