@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "DeviceInputTestSupport.h"
+#include "MIDIMessageManagerInput.h"
 #include "LibrarianViewControl.h"
 #include "PatchLibrarian.h"
 
@@ -15,6 +16,22 @@ using namespace inputtest;
 using roadtest::Sym;
 
 constexpr int kTI = 6, kClassic = 3;
+
+TEST(IncomingSysEx, TheParametersReadByIndexAreTheRegistrysOwn) {
+  const std::pair<const char*, int> rows[] = {
+      {"kSendType", InputParam::kSendType},         {"kTIRvbType", InputParam::kTIRvbType},
+      {"kTIRvbPreDly", InputParam::kTIRvbPreDly},   {"kCopyDelay", InputParam::kCopyDelay},
+      {"kOsc1Mode", InputParam::kOsc1Mode},         {"kOsc2Mode", InputParam::kOsc2Mode},
+      {"kPartProgChange", InputParam::kPartProgChange}, {"kInputFollowerMode", InputParam::kInputFollowerMode},
+      {"kVocMode", InputParam::kVocMode},           {"kChorusMode", InputParam::kChorusMode},
+      {"kFilterBType", InputParam::kFilterBType},   {"kTIDelayMode", InputParam::kTIDelayMode},
+      {"kTIRvbPreDlySR", InputParam::kTIRvbPreDlySR}, {"kTIRvbPreDlyLR", InputParam::kTIRvbPreDlyLR},
+      {"kTIRvbPreDlyHall", InputParam::kTIRvbPreDlyHall}, {"kTempoClassic", InputParam::kTempoClassic},
+      {"kTempoTI", InputParam::kTempoTI},           {"kMIDILed", InputParam::kMIDILed},
+      {"kControlLibrary", InputParam::kControlLibrary},
+  };
+  for (const auto& [name, index] : rows) EXPECT_EQ(Sym(name), index) << name;
+}
 
 struct Mode {
   const char* symbol;
