@@ -208,6 +208,16 @@ TEST(IncomingChannel, AHostProgramChangeChangesTheDeviceProgramAndReadsThePartBa
   EXPECT_EQ(r.plug->mLibrarian->mSelectedUpperSlot, 5);
 }
 
+TEST(IncomingChannel, AHostMessageOnAChannelNoPartListensToIsForPart0) {
+  DeviceInput r;
+  r.Start();
+  for (int part = 0; part < 16; ++part) r.SetMode("kPartMidiChannel", part, part == 0 ? 3 : 15);
+  r.SetMode("kPartProgChange", 0, 1);
+  r.Channel(0xC9, 4, 0, false);
+  r.plug->mMidiManager->waitForHostProgramChanges();
+  EXPECT_EQ(r.Sent()[1], (Bytes{0xC0, 4})) << "the program on part 0's channel number";
+}
+
 TEST(IncomingChannel, AHostProgramChangeInLibraryModeSendsTheRecordAfter200ms) {
   DeviceInput r;
   r.Start();
