@@ -183,8 +183,18 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   int getTimerValue();
 
   // ---- Parameter dispatch ----
-  // Moves a control to a value that arrived as MIDI; nothing for a null control.
+  // Moves a control to a value that arrived as MIDI (MIDI input or host MIDI thread, under the plug
+  // lock): nothing for a null control or one without a parameter. The control takes value / (max -
+  // min) of its parameter (0 for a one-value range), through the device change path when
+  // fromHardware is set, else the panel's; then the parameter's action runs with the value limited
+  // to the parameter's range, sending nothing back for a device value unless device data goes
+  // through; refreshTab redraws the main tab.
   void SetParameterFromPlugin(IControl* control, int value, bool refreshTab, bool fromHardware);
+  // kPatchRename (main thread, while mRenameDone is false): the highlighted upper library record
+  // takes the entered name (ten characters of 7-bit text) through the librarian capture, and the
+  // bank is flagged unsaved. No bank, no highlighted slot or an empty record renames nothing. Then
+  // the rename entry is hidden and mRenameDone set.
+  void renameUpperRecord();
   // Turns a new value of parameter idx into its device message (RavazedControlActions.cpp): the
   // bound controls follow, status line 3 names the message, and the message goes to the output
   // port unless the value came from the device. Takes the plug lock, so the flags of the send rule
@@ -457,6 +467,8 @@ class Ravazed : public IKitAU, public BankSelectionHost {
  private:
   // True while the GUI shows a modal menu or dialog (main thread).
   bool libraryQueueHeld() const;
+  // The rename's steps up to the capture (RavazedParamChangesFromDevice.cpp).
+  void renameRecordThroughCapture();
   // Start-up steps, in order (Ravazed.cpp).
   void fetchLayers();
   void buildProgressOverlay();

@@ -1,6 +1,6 @@
 // Parameter-change dispatch: the two change handlers with the editor functions that hang on
-// parameters, and the control lookup accessors through which incoming device messages find their
-// controls.
+// parameters. The control lookup accessors through which incoming device messages find their
+// controls are in RavazedParamChangesFromDevice.cpp.
 //
 // OnParamChange finds the handling of a parameter in one table from parameter index to row, built
 // once from the symbol registry; every row is a case of the switch in HandleRow. Both handlers run
@@ -665,12 +665,7 @@ bool HandleRow(Ravazed& plug, int idx, const RowEntry& e, int v) {
       return false;
 
     case Row::kPatchRename:
-      // The rename itself comes with the device-to-panel work; until then a pending rename ends
-      // as one whose bank cannot be found.
-      if (!plug.mRenameDone) {
-        HideLayer(plug.mPatchRenameLayer, true);
-        plug.mRenameDone = true;
-      }
+      plug.renameUpperRecord();
       return true;
 
     case Row::kPatchUp:
@@ -929,34 +924,3 @@ void Ravazed::OnParamChange2(int idx) {
   if (mMidiManager) mMidiManager->mEditorRequestActive = false;
   mChangeFromDevice = wasFromDevice;
 }
-
-// The accessors take (page, part, parameter); the tables are kept [part][page][parameter]. An
-// address outside a table gives none.
-#define RAVAZED_SYSEX_ACCESSOR(fn, table) \
-  IControl* Ravazed::fn(int page, int part, int param) { return mUIConfig ? mUIConfig->table.lookup(part, page, param) : nullptr; }
-#define RAVAZED_CC_ACCESSOR(fn, table) \
-  IControl* Ravazed::fn(int row, int cc) { return mUIConfig ? mUIConfig->table.lookup(row, cc) : nullptr; }
-
-RAVAZED_SYSEX_ACCESSOR(getSysexKnob, mSysexKnobTable)
-RAVAZED_SYSEX_ACCESSOR(getSysexKnob2, mSysexKnob2Table)
-RAVAZED_SYSEX_ACCESSOR(getSysexKnob3, mSysexKnob3Table)
-RAVAZED_SYSEX_ACCESSOR(getSysexSlider, mSysexSliderTable)
-RAVAZED_SYSEX_ACCESSOR(getSysexButton, mSysexButtonTable)
-RAVAZED_SYSEX_ACCESSOR(getSysexButton2, mSysexButton2Table)
-RAVAZED_SYSEX_ACCESSOR(getSysexMenu, mSysexMenuTable)
-RAVAZED_SYSEX_ACCESSOR(getSysexMenu2, mSysexMenu2Table)
-RAVAZED_CC_ACCESSOR(getCCKnob, mCCKnobTable)
-RAVAZED_CC_ACCESSOR(getCCKnob2, mCCKnob2Table)
-RAVAZED_CC_ACCESSOR(getCCKnob3, mCCKnob3Table)
-RAVAZED_CC_ACCESSOR(getDlyKnob, mDlyKnobTable)
-RAVAZED_CC_ACCESSOR(getRvbKnob, mRvbKnobTable)
-RAVAZED_CC_ACCESSOR(getCCSlider, mCCSliderTable)
-RAVAZED_CC_ACCESSOR(getCCButton, mCCButtonTable)
-RAVAZED_CC_ACCESSOR(getCCButton2, mCCButton2Table)
-RAVAZED_CC_ACCESSOR(getCCMenu, mCCMenuTable)
-RAVAZED_CC_ACCESSOR(getCCMenu2, mCCMenu2Table)
-RAVAZED_CC_ACCESSOR(getDlyMenu, mDlyMenuTable)
-RAVAZED_CC_ACCESSOR(getRvbMenu, mRvbMenuTable)
-
-#undef RAVAZED_SYSEX_ACCESSOR
-#undef RAVAZED_CC_ACCESSOR

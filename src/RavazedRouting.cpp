@@ -1,8 +1,7 @@
 // The plug-in object's MIDI side: the output operations with the queue mode, the audio callback that
 // clocks the MIDI output (transport, continuous clock, tempo, queue, LEDs, output block), the reset,
 // the device start-up exchange, the librarian's send and store starters, and the request state
-// shared with the transfer jobs. The two input entries ignore every message until start-up has
-// finished and from the start of teardown on.
+// shared with the transfer jobs. The two input entries are in RavazedMidiInput.cpp.
 //
 // Every pause and tick count goes through the replaceable clock (Sleep, GetTickCount). Tick
 // differences are taken in unsigned 32 bits, so they stay right when the tick count wraps.
@@ -109,17 +108,6 @@ std::string DelayText(int window, double sampleRate, int blockSize) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Input entries (the device-to-panel work fills these in)
-
-void Ravazed::ProcessMidiMsg(IMidiMsg* msg, bool fromPort) {
-  if (!mPanelReady || !msg) return;
-}
-
-void Ravazed::ProcessSysEx(ISysEx* msg, bool fromPort) {
-  if (!mPanelReady || !msg) return;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Output

@@ -54,6 +54,8 @@ struct JobSeen {
   int part, slot, deviceId, tempo;
   bool toEditor, toDevice, toLibrarian;
   uint64_t atMs;  // the clock's time when it started
+  // The push state the starter left for the job (jobs 0 and 1 clear it again when they end).
+  bool pushGlobalFirst, pushMultiOnly, arrangementPushActive, replyComplete;
 };
 
 // The host's transport as the audio callback reads it.
@@ -186,7 +188,8 @@ struct Road {
     {
       std::lock_guard<std::mutex> lock(jobsLock);
       jobs.push_back({r.mJob, t, r.mPart, r.mSlot, r.mDeviceId, r.mTempo, r.mToEditor, r.mToDevice, r.mToLibrarian,
-                      GetTickCount()});
+                      GetTickCount(), m.mPlug->mPushGlobalFirst, m.mPlug->mPushMultiOnly,
+                      m.mPlug->mArrangementPushActive, m.mReplyComplete});
     }
     ++jobsRunning;
     while (holdJobs && !r.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -238,6 +241,7 @@ struct Road {
       auto* bank = new PatchFile;
       bank->mFileName = "Bank " + std::to_string(b) + ".mid";
       bank->mFolderName = "Folder " + std::to_string(b);
+      bank->mFolderChain = {"Patches", bank->mFolderName};  // as a scan of Patches/Folder b/ gives
       bank->mPatches.resize(128);
       for (LibrarianPatch& rec : bank->mPatches) rec.mMessages.push_back(PatchSysexMessage{Bytes(267, 0x01)});
       lib.mSinglesFiles.push_back(bank);
