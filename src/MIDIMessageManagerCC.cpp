@@ -41,15 +41,14 @@ bool DataBytesValid(const IMidiMsg& msg) {
 
 int ParamInt(Ravazed& plug, int idx) { return plug.GetParam(idx)->Int(); }
 
-// value / (max - min) of the control's parameter; 0 for a one-value range.
+// The device value as the control's normalized value, (value - min) / (max - min) of its parameter
+// (a knob of 16..112 takes 16 as its left end); 0 for a one-value range.
 double ValueOverRange(IControl* control, int value) {
   IParam* param = control->GetParam();
   if (!param) return 0.0;
   const double range = param->mMax - param->mMin;
-  return range != 0.0 ? value / range : 0.0;
+  return range != 0.0 ? (value - param->mMin) / range : 0.0;
 }
-
-bool LoweredBy16(int cc) { return cc == 20 || cc == 25; }
 
 enum class CC { kKnob, kKnob2, kKnob3, kButton, kButton2, kMenu, kMenu2 };
 
@@ -166,8 +165,9 @@ class DeviceControlChange {
       else Direct();
     } else if (In(cc, {17, 18, 19, 22, 23, 24})) {
       ThroughPlugin(CC::kKnob2);
-    } else if (LoweredBy16(cc)) {
-      ThroughPlugin(Find(plug, CC::kKnob, row, cc), std::max(value - 16, 0));
+    } else if (cc == 20 || cc == 25) {
+      // The oscillator semitones (16..112): their knobs' minimum takes the device's offset.
+      ThroughPlugin(CC::kKnob);
     } else if (cc >= 59 && cc <= 61) {
       if (Mode(InputParam::kInputFollowerMode) > 0) ThroughPlugin(CC::kKnob2);
       else Direct();
@@ -292,11 +292,13 @@ void MIDIMessageManager::ProcessMidiMsgFromDAW(IMidiMsg* msg, int part) {
 void MIDIMessageManager::getLegacyCCparam(int cc, int row, int value, bool refreshTab, bool fromHardware) {
   if (!mPlug) return;
   IControl* control = FindTrio(*mPlug, row, cc);
+  // A controller whose only control is a third knob (the chorus depth, 107, where the classic
+  // models and the TI's first chorus modes look only at the trio) moves that knob.
+  if (!control && fromHardware) control = mPlug->getCCKnob3(row, cc);
   if (!control) return;
   ScopedPlugLock lock(mPlug);
-  const int v = LoweredBy16(cc) ? std::max(value - 16, 0) : value;
   if (fromHardware) mValueFromHardware = true;
-  control->SetValueFromHardware(ValueOverRange(control, v));
+  control->SetValueFromHardware(ValueOverRange(control, value));
   if (refreshTab) mPlug->OnParamChange(RavazedParam::kMainTab);
   mValueFromHardware = false;
 }

@@ -72,10 +72,10 @@ enum class Route {
   kFamily,        // the one family the row names, or nothing
   kIgnore,
   kReverbByType,  // by kTIRvbType of the message's part: knob, second knob, third knob, slider
-  kFilterBank,    // by kFilterBType of part 0
-  kOsc2Menu,      // second menu while kOsc2Mode of part 0 is not 0, else menu
+  kFilterBank,    // by kFilterBType of the message's part
+  kOsc2Menu,      // second menu while kOsc2Mode of the message's part is not 0, else menu
   kSendTypeMenu,  // second menu while kSendType of the edited part is 2 to 4, else menu
-  kTwoState,      // second button while kVocMode of part 0 is above 0, else button
+  kTwoState,      // second button while kVocMode of the message's part is above 0, else button
   kPartSelect,
   kTIStatus,      // 73 40 10 00/01 is ignored, anything else takes the TI lookup
 };
@@ -126,7 +126,9 @@ const std::vector<RouteRow>& TIRoutes() {
       {0x6F, {124}, Route::kFamily, Family::kMenu, true},
       {0x6F, {}, Route::kTILookup},
       {0x70, {}, Route::kTILookup},
-      {0x71, Join({{17, 25}, EffectMenus()}), Route::kFamily, Family::kMenu2},
+      // The soft knobs' names (51, 52) as well: the classic models' name menus share the address,
+      // and the TI's own menus are the second menus.
+      {0x71, Join({{17, 25, 51, 52}, EffectMenus()}), Route::kFamily, Family::kMenu2},
       {0x71, {34}, Route::kOsc2Menu},
       {0x71, {38, 39, 41}, Route::kFamily, Family::kMenu, true},
       {0x71, {58}, Route::kFamily, Family::kKnob, false, 0, true},
@@ -211,7 +213,9 @@ class ParameterChangeReader {
         break;
       }
       case Route::kFilterBank: {
-        const int type = ParamInt(plug, InputParam::kFilterBType);
+        // By the filter bank type of the message's part (each part has its own).
+        if (part >= InputParam::kParts) break;
+        const int type = ParamInt(plug, InputParam::kFilterBType + part);
         Family family = Family::kKnob;
         if (type >= 9 && (param == 23 || param == 24)) family = Family::kKnob2;
         if (type == 2 && param == 23) family = Family::kKnob3;
@@ -219,7 +223,8 @@ class ParameterChangeReader {
         break;
       }
       case Route::kOsc2Menu:
-        m.processSysExToUI(Find(plug, ParamInt(plug, InputParam::kOsc2Mode) != 0 ? Family::kMenu2 : Family::kMenu,
+        if (part >= InputParam::kParts) break;
+        m.processSysExToUI(Find(plug, ParamInt(plug, InputParam::kOsc2Mode + part) != 0 ? Family::kMenu2 : Family::kMenu,
                                 page, part, param),
                            value, false);
         break;
@@ -230,8 +235,9 @@ class ParameterChangeReader {
         break;
       }
       case Route::kTwoState:
-        TwoStateButton(Find(plug, ParamInt(plug, InputParam::kVocMode) > 0 ? Family::kButton2 : Family::kButton, page,
-                            part, param),
+        if (part >= InputParam::kParts) break;
+        TwoStateButton(Find(plug, ParamInt(plug, InputParam::kVocMode + part) > 0 ? Family::kButton2 : Family::kButton,
+                            page, part, param),
                        value);
         break;
       case Route::kPartSelect: PartSelect(value); break;

@@ -24,7 +24,8 @@ void Ravazed::SetParameterFromPlugin(IControl* control, int value, bool refreshT
   if (!param) return;
   const int idx = control->ParamIdx();
   const double range = param->mMax - param->mMin;
-  const double x = range != 0.0 ? value / range : 0.0;
+  // The device value counted from the parameter's minimum (a knob of 16..112 takes 16 as 0).
+  const double x = range != 0.0 ? (value - param->mMin) / range : 0.0;
   if (fromHardware) {
     control->SetValueFromHardware(x);
   } else {

@@ -29,6 +29,8 @@ struct Fault {
   const char* to;
   const char* leaveOut;  // or an image file left out
   const char* expected;  // a text the checker must report
+  const char* from2 = nullptr;  // and a second replacement
+  const char* to2 = nullptr;
 };
 
 const Fault kFaults[] = {
@@ -50,6 +52,10 @@ const Fault kFaults[] = {
      R"(paramId="kFilter1Reso" position="874,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="40")",
      nullptr, "row 1 controller 40) holds kFilter1Reso+0"},
     {"ImageMissing", nullptr, nullptr, "about-exit.png", "does not decode"},
+    // The vocoder's mode menu inside the zone it grays at Off: once off, never on again.
+    {"ModeControlInTheZoneItGrays", R"(<menucontrol type="seMenu" name="Voc Mode" paramId="kVocMode" position="614,220,120" valueBounds="0,0,13" valueList="vocoderMode" sysexIndex="140" changingByte="9"/>)", "", nullptr,
+     "kVocMode is grayed, so it takes no click to change it back", R"(<layer name="vocoderZone" id="40">)",
+     R"(<layer name="vocoderZone" id="40"><menucontrol type="seMenu" name="Voc Mode" paramId="kVocMode" position="614,220,120" valueBounds="0,0,13" valueList="vocoderMode" sysexIndex="140" changingByte="9"/>)"},
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -72,6 +78,11 @@ TEST_P(PanelCheckFinds, TheFault) {
     const size_t at = xml.find(f.from);
     ASSERT_NE(at, std::string::npos) << "the built description has no " << f.from;
     xml.replace(at, std::string(f.from).size(), f.to);
+  }
+  if (f.from2) {
+    const size_t at = xml.find(f.from2);
+    ASSERT_NE(at, std::string::npos) << "the built description has no " << f.from2;
+    xml.replace(at, std::string(f.from2).size(), f.to2);
   }
   std::ofstream(dir.path() / "uiconfig.xml", std::ios::binary) << xml;
   const std::string encrypt = std::string("\"") + RAVAZED_ENCRYPT_TOOL + "\" \"" + (dir.path() / "uiconfig.xml").string() +

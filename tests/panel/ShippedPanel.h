@@ -64,6 +64,16 @@ struct Editor {
     midi.ClearReceived(kSynthIn);
     return sent;
   }
+  // A message from the synth's port, through the editor's own input entries.
+  void FromDevice(const std::vector<unsigned char>& m) {
+    if (!m.empty() && m[0] == 0xF0) {
+      ISysEx sysex(0, m.data(), int(m.size()));
+      plug->ProcessSysEx(&sysex, true);
+    } else if (m.size() == 3) {
+      IMidiMsg msg(0, m[0], m[1], m[2]);
+      plug->ProcessMidiMsg(&msg, true);
+    }
+  }
   // A change made on the panel: the value reaches the change handler through the GUI's path.
   void Turn(int idx, double value) {
     plug->SetParameterFromGUI(idx, plug->GetParam(idx)->GetNormalized(value));

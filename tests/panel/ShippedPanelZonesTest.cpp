@@ -108,7 +108,8 @@ TEST(ShippedPanelZones, EachModelAndModeShowsExactlyItsZoneWithItsControls) {
 }
 
 // The user pattern's steps: shown together for the TI's user pattern, none for the classic models
-// or another pattern; a step beyond the pattern's length is grayed.
+// or another pattern; a step beyond the pattern's length or switched off is grayed, its switch
+// still clickable.
 TEST(ShippedPanelZones, TheUserPatternsStepsFollowModelPatternAndLength) {
   Editor e;
   const int pattern = Index("kArpPattern"), length = Index("kTIPtrnLength"), on5 = Index("kTIPtrnStepOnOff05");
@@ -129,6 +130,18 @@ TEST(ShippedPanelZones, TheUserPatternsStepsFollowModelPatternAndLength) {
   e.Show(6, 5, 2);
   EXPECT_EQ(steps(2, &grayed), 32);
   EXPECT_EQ(grayed, 24 + 1) << "the steps beyond the length and the switched-off step 5";
+  // The switch of the grayed step still takes the click that turns it on.
+  const auto hit = [&](int param) {
+    for (const ControlLayer* z : e.PartLayer(6, 2)->mSubLayers)
+      for (IControl* c : z->mControls)
+        if (c->ParamIdx() == param) {
+          const IRECT* r = c->GetRECT();
+          return e.plug->GetGUI()->HitTest((r->L + r->R) / 2, (r->T + r->B) / 2) == c;
+        }
+    return false;
+  };
+  EXPECT_TRUE(hit(on5 + 2)) << "step 5's switch";
+  EXPECT_TRUE(hit(Index("kTIPtrnStepOnOff20") + 2)) << "the switch of step 20, beyond the length";
   EXPECT_TRUE(e.PartLayer(6, 2)->mSubLayers.size() > 0);
   EXPECT_FALSE(e.plug->mTiArpOverlayLayer->mVisible);
 

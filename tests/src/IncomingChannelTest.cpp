@@ -52,8 +52,10 @@ TEST(IncomingChannel, DeviceControlChangesReachTheirFamilyByModelAndMode) {
       {"TI 112 at 0 stays at 0", kTI, 112, 0, {}, {F::Menu2}, {}},
       {"TI 60 with the input follower: second knob", kTI, 60, 40, {{"kInputFollowerMode", 1}}, {F::Knob, F::Knob2},
        {F::Knob2}},
-      {"classic 20 at 80: the knob from 64", kClassic, 20, 80, {}, {F::Knob}, {F::Knob}, 64},
-      {"classic 25 at 10: lowered by 16 stops at 0", kClassic, 25, 10, {}, {F::Knob}, {}},
+      // The oscillator semitones: the knob's own minimum (16 on the panel) carries the device's
+      // offset, so a knob of 0..127 takes the device value as it is.
+      {"classic 20 at 80: the knob at 80", kClassic, 20, 80, {}, {F::Knob}, {F::Knob}, 80},
+      {"classic 25 at 10: the knob at 10", kClassic, 25, 10, {}, {F::Knob}, {F::Knob}, 10},
       {"classic 17: second knob", kClassic, 17, 40, {}, {F::Knob, F::Knob2}, {F::Knob2}},
       {"classic 41 without the vocoder: the trio", kClassic, 41, 40, {}, {F::Knob, F::Knob2}, {F::Knob}},
       {"classic 41 with the vocoder: second knob", kClassic, 41, 40, {{"kVocMode", 1}}, {F::Knob, F::Knob2},

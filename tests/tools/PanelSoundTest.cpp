@@ -112,6 +112,7 @@ TEST(SoundRule, RefusesWhatWouldChangeWhereTheDeviceFindsTheControl) {
       {"kFilter1Cutoff", true, "dial", "none of"},
       {"kMDB0", true, "", "raw dump byte"},
       {"kPartVolume", true, "", "outside the part copies"},
+      {"kFilterEA", true, "vslider", "never follow the synthesizer's changes"},  // CC 54
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.symbol) + " " + c.kind);

@@ -723,6 +723,16 @@ class Checker {
     }
   }
 
+  // The control that sets a value is never grayed by that value: a grayed control takes no click,
+  // and the value could not be changed back.
+  void CheckNotGrayed(const std::string& view, int param, const std::string& what) {
+    const auto it = mControls.find(param);
+    if (it == mControls.end()) return;
+    for (IControl* c : it->second)
+      if (c->ParamIdx() == param && c->IsGrayed())
+        Error(view + ": " + what + " is grayed, so it takes no click to change it back");
+  }
+
   struct Mode {
     int tab;
     const char* symbol;
@@ -760,12 +770,22 @@ class Checker {
               const std::string pv = view + ", part " + std::to_string(part + 1) + ", " + mode.symbol + " " + std::to_string(v);
               CheckZones(pv, tab, part, model, int(mPlug->GetParam(Index("kArpPattern") + part)->mValue) == 0);
               if (part == 0) CheckOverlaps(pv);
+              CheckNotGrayed(pv, base + part, mode.symbol);
               pp->mValue = keepPart;
             }
           }
           p->mValue = keep;
         }
       }
+    }
+    // A step switched off grays its step; its switch must still take the click that turns it on.
+    for (int model = 5; model < kModels; ++model) {
+      const int first = Index("kTIPtrnStepOnOff01");
+      for (int k = 0; k < 32; ++k) mPlug->GetParam(first + 16 * k)->mValue = 0;
+      ShowView(6, model, 0);
+      for (int k = 0; k < 32; ++k)
+        CheckNotGrayed("model " + std::to_string(model) + ", tab 6, every step off", first + 16 * k,
+                       "the switch of step " + std::to_string(k + 1));
     }
     ShowView(0, 3, 0);
     Count("distinct views checked for overlaps", mViewsChecked);

@@ -249,6 +249,13 @@ bool SoundRule(const DeviceTables& tables, const std::string& symbol, const Soun
              (lookupList ? std::string(", and its lookup list ") + lookupList + " fixes it" : "");
     return false;
   }
+  // The synthesizer's control changes reach knobs, buttons and menus; no reader looks a control
+  // change up among the sliders, so a slider there would never follow the device.
+  if (sliderLook && cc >= 0 && page < 0) {
+    *error = symbol + ": a slider at controller " + std::to_string(cc) +
+             " would never follow the synthesizer's changes (they reach knobs, buttons and menus); use a knob";
+    return false;
+  }
   if (k == "menu") kind = SoundBinding::kMenu;
   if (knobLook) kind = SoundBinding::kKnob;
   if (sliderLook) kind = SoundBinding::kSlider;
