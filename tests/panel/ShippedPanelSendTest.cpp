@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PanelDevice.h"
@@ -119,13 +120,13 @@ bool OfFamily(const panelsrc::SoundRow& row, int model) {
   return row.families == "both" || (row.families == "TI") == (model >= 5);
 }
 
-class ShippedPanelSends : public testing::TestWithParam<int> {};
+class ShippedPanelSends : public testing::TestWithParam<std::pair<int, int>> {};  // model, part
 
-// All sound parameters for parts 1, 8 and 16, at their minimum, middle and maximum, on a classic
-// model and a TI. A parameter of the model's family comes back from the synthesizer with the page
+// All sound parameters for parts 1, 8 and 16 (a test each), at their minimum, middle and maximum,
+// on a classic model and a TI. A parameter of the model's family comes back from the synthesizer with the page
 // showing its control (the mode that shows it set), and with the part owning the shared effects.
 TEST_P(ShippedPanelSends, EverySoundParameterAtItsDeviceAddress) {
-  const int model = GetParam();
+  const int model = GetParam().first, part = GetParam().second;
   Editor e;
   ASSERT_TRUE(e.OpenPorts());
   e.Show(2, model, 0);
@@ -135,7 +136,7 @@ TEST_P(ShippedPanelSends, EverySoundParameterAtItsDeviceAddress) {
     if (row.rule == "raw dump byte") continue;  // kept for the dump, never shown
     const ParamSymbolRow* sym = FindParamSymbolRow(row.symbol.c_str());
     ASSERT_NE(sym, nullptr) << row.symbol;
-    for (int part : {0, 7, 15}) {
+    {
       if (sym->count == 1 && part > 0) continue;  // one control for all parts
       panelsrc::SoundPlace place;
       place.inPartCopy = sym->count > 1;
@@ -194,13 +195,18 @@ TEST_P(ShippedPanelSends, EverySoundParameterAtItsDeviceAddress) {
       if (mode.index >= 0) e.plug->GetParam(mode.index)->mValue = mode.before;
     }
   }
-  EXPECT_GT(sends, 3000);
-  EXPECT_GT(received, 1500);
+  EXPECT_GT(sends, 1000);
+  EXPECT_GT(received, 500);
   EXPECT_GT(silent, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ShippedPanelSends, testing::Values(3, 5),
-                         [](const testing::TestParamInfo<int>& info) { return "Model" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(ModelsAndParts, ShippedPanelSends,
+                         testing::Values(std::make_pair(3, 0), std::make_pair(3, 7), std::make_pair(3, 15),
+                                         std::make_pair(5, 0), std::make_pair(5, 7), std::make_pair(5, 15)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "Model" + std::to_string(info.param.first) + "Part" +
+                                  std::to_string(info.param.second + 1);
+                         });
 
 // The two faults of the send rule, on the parts and values where they showed: a SysEx knob that
 // starts above 0 took the template of its value (the oscillator 3 semitone knob of 16..112 sent
