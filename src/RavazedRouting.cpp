@@ -18,6 +18,16 @@ void Ravazed::ProcessSysEx(ISysEx* msg, bool fromPort) {
   if (!mPanelReady || !msg) return;
 }
 
+// Stand-ins until the routing hub is built: the librarian's sends and stores, which the slot view
+// and the bank edit menu call, and the unsaved flag that follows a record fed into the capture.
+void Ravazed::SetLibrarianStatusUnsaved(bool) {}
+
+void Ravazed::sendPatchToDeviceFromLibrarian(int, int, int) {}
+
+void Ravazed::SendSingleProgramFromLibrarian(bool, int) {}
+
+void Ravazed::SendAllProgramsFromLibrarian() {}
+
 int Ravazed::getTimerValue() {
   switch (GetParam(RavazedParam::kLibSyncTimer)->Int()) {
     case 1: return 300;
@@ -26,3 +36,9 @@ int Ravazed::getTimerValue() {
     default: return 200;
   }
 }
+
+// Stand-ins until the routing hub is built: the processing overlay and the routing of the next
+// dump, which the transfer jobs call.
+void Ravazed::DisplayProcessingIndicator(bool) {}
+
+void Ravazed::SetLibrarianRequestActive(bool) {}
