@@ -135,14 +135,15 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   const std::string fullPath = path.toString();
   logLine("loaded file " + fullPath);
 
-  // The whole file in one read.
-  ByteChunk chunk;
+  // The whole file in one read, into a buffer kept from file to file: a buffer made and freed for
+  // each file is handed back to the system and faulted in again for the next one.
+  thread_local ByteChunk chunk;
   {
     std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
     std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (length > std::numeric_limits<int>::max()) length = -1;  // no bank is that big
     if (length >= 0) {
-      chunk.Resize(static_cast<int>(length));
+      chunk.mBytes.resize(static_cast<size_t>(length));
       in.seekg(0);
       in.read(reinterpret_cast<char*>(chunk.Data()), length);
     }
@@ -152,6 +153,7 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
       return;
     }
   }
+  bank->mPatches.reserve(kBankSize);
   mCurrentFile = fullPath;
   loadFromChunk(&chunk, chunk.Size(), bank, extension == "mid" ? 1 : 0);
 
