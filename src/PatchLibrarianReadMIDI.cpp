@@ -37,6 +37,10 @@ std::string realFolderPath(const std::string& folder) {
   return error ? folder : real.string();
 }
 
+// The files of a scan are read into one buffer, kept from file to file and released when the scan
+// ends: a buffer made and freed for each file is handed back to the system and faulted in again.
+thread_local ByteChunk tReadBuffer;
+
 std::string stripTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
@@ -57,6 +61,7 @@ void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
     }
     clearLists();
   }
+  std::vector<uint8_t>().swap(tReadBuffer.mBytes);
   createNewCategoryPatchFiles();
 }
 
@@ -135,9 +140,8 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   const std::string fullPath = path.toString();
   logLine("loaded file " + fullPath);
 
-  // The whole file in one read, into a buffer kept from file to file: a buffer made and freed for
-  // each file is handed back to the system and faulted in again for the next one.
-  thread_local ByteChunk chunk;
+  // The whole file in one read, into the scan's buffer.
+  ByteChunk& chunk = tReadBuffer;
   {
     std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
     std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
