@@ -26,6 +26,24 @@ class PatchLibrarian;
 class ITextControl;
 struct LibrarianPatch;
 
+// An int field of the view that the main thread and the MIDI input thread both read and write:
+// each read and write is atomic. It reads and assigns like a plain int.
+class SlotField {
+ public:
+  explicit SlotField(int value) : mValue(value) {}
+  SlotField(const SlotField&) = delete;
+  operator int() const { return mValue.load(); }
+  int load() const { return mValue.load(); }
+  SlotField& operator=(int value) {
+    mValue.store(value);
+    return *this;
+  }
+  SlotField& operator=(const SlotField& other) { return *this = other.load(); }
+
+ private:
+  std::atomic<int> mValue;
+};
+
 class LibrarianViewControl : public CustomOverlayControl {
  public:
   static constexpr int kSlots = 128;
@@ -100,10 +118,10 @@ class LibrarianViewControl : public CustomOverlayControl {
   Ravazed* mRavazed;  // the same object as mPlug
   // The four slot fields are written on the main thread and, for program changes, on the MIDI
   // input thread. Slots outside 0..127 (-1: none) highlight nothing and send nothing.
-  std::atomic<int> mHighlightedUpperSlot{0};
-  std::atomic<int> mHighlightedLowerSlot{-1};
-  std::atomic<int> mLowerGridActive{0};  // 1: the arrow keys move in the lower grid
-  std::atomic<int> mCursorSlot{0};
+  SlotField mHighlightedUpperSlot{0};
+  SlotField mHighlightedLowerSlot{-1};
+  SlotField mLowerGridActive{0};  // 1: the arrow keys move in the lower grid
+  SlotField mCursorSlot{0};
 
  private:
   struct Hit {

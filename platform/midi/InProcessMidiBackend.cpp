@@ -2,16 +2,42 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 
 #include "PlatformLog.h"
 
 namespace platform {
+
+// The observer of an output port. Messages wait in pending (in the order they were kept) until a
+// sending thread holding call hands them over, so the observer sees them in order and one at a time,
+// without the backend's lock.
+struct InProcessMidiBackend::ObserverSlot {
+  std::mutex call;  // held while the observer runs; guards observer
+  OutputObserver observer;
+  std::mutex queue;  // guards pending
+  std::deque<Message> pending;
+
+  void Deliver() {
+    std::lock_guard<std::mutex> calling(call);
+    for (;;) {
+      Message m;
+      {
+        std::lock_guard<std::mutex> lock(queue);
+        if (pending.empty()) return;
+        m = std::move(pending.front());
+        pending.pop_front();
+      }
+      if (observer) observer(m);
+    }
+  }
+};
 
 struct InProcessMidiBackend::SystemPort {
   explicit SystemPort(std::string n) : name(std::move(n)) {}
   std::string name;
   std::vector<Message> received;  // output ports only
   int openCount = 0;
+  std::shared_ptr<ObserverSlot> observer;  // output ports only; null until one is set
 };
 
 // The receiving side of one input object. The delivery lock is held while its callback runs, so
@@ -77,12 +103,20 @@ class InProcessMidiBackend::OutPort : public MidiOutPort {
 
  protected:
   void WriteMessage(const Message& message) override {
-    std::lock_guard<std::mutex> lock(mBackend.mLock);
-    if (mBackend.mFailures.send) throw MidiPortError("in-process MIDI output: driver failure while sending");
-    // A port removed from the system while open swallows what is sent to it.
-    if (mTarget && mBackend.FindLocked(mBackend.mOutputs, mTarget->name) == mTarget) {
+    std::shared_ptr<ObserverSlot> slot;
+    {
+      std::lock_guard<std::mutex> lock(mBackend.mLock);
+      if (mBackend.mFailures.send) throw MidiPortError("in-process MIDI output: driver failure while sending");
+      // A port removed from the system while open swallows what is sent to it.
+      if (!mTarget || mBackend.FindLocked(mBackend.mOutputs, mTarget->name) != mTarget) return;
       mTarget->received.push_back(message);
+      slot = mTarget->observer;
+      if (slot) {
+        std::lock_guard<std::mutex> queue(slot->queue);
+        slot->pending.push_back(message);
+      }
     }
+    if (slot) slot->Deliver();
   }
 
  private:
@@ -229,6 +263,20 @@ bool InProcessMidiBackend::RemoveOutputPort(const std::string& name) {
 bool InProcessMidiBackend::RemoveInputPort(const std::string& name) {
   std::lock_guard<std::mutex> lock(mLock);
   return RemoveByName(mInputs, name);
+}
+
+bool InProcessMidiBackend::SetOutputObserver(const std::string& outputPortName, OutputObserver observer) {
+  std::shared_ptr<ObserverSlot> slot;
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    auto port = FindLocked(mOutputs, outputPortName);
+    if (!port) return false;
+    if (!port->observer) port->observer = std::make_shared<ObserverSlot>();
+    slot = port->observer;
+  }
+  std::lock_guard<std::mutex> calling(slot->call);
+  slot->observer = std::move(observer);
+  return true;
 }
 
 std::vector<InProcessMidiBackend::Message> InProcessMidiBackend::Received(const std::string& outputPortName) const {

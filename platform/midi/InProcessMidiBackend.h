@@ -7,6 +7,7 @@
 // renumbers those after it, as a real system does.
 //
 // The backend must outlive the port objects it created. All operations may be called from any thread.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,14 @@ class InProcessMidiBackend : public MidiBackend {
   void AddInputPort(const std::string& name);
   bool RemoveInputPort(const std::string& name);
 
+  // Called with every message that reaches the system output port (a simulated device listening on
+  // it), after Received() holds it, in the order Received() keeps. It runs on a sending thread, outside
+  // the backend's lock but inside the sender's SendMessage, whose port send lock is held: it must not
+  // send on that port object, and a device answers from a thread of its own. Setting an empty function
+  // removes it; setting or removing waits for a call in flight. False when there is no such port.
+  using OutputObserver = std::function<void(const Message& message)>;
+  bool SetOutputObserver(const std::string& outputPortName, OutputObserver observer);
+
   // Every message that reached the system output port since it was added or last cleared.
   std::vector<Message> Received(const std::string& outputPortName) const;
   void ClearReceived(const std::string& outputPortName);
@@ -65,6 +74,7 @@ class InProcessMidiBackend : public MidiBackend {
   std::string LastInOpenName() const;
 
  private:
+  struct ObserverSlot;
   struct SystemPort;
   struct InEndpoint;
   class OutPort;

@@ -116,14 +116,20 @@ std::unique_ptr<T> CreateOnSetting(MidiApi requested, const char* direction, con
 
 }  // namespace
 
+std::unique_ptr<RtMidiOut> CreateRtMidiOut(MidiApi api, const std::string& clientName) {
+  return CreateOnSetting<RtMidiOut>(api, "MIDI output", clientName);
+}
+
+std::unique_ptr<RtMidiIn> CreateRtMidiIn(MidiApi api, const std::string& clientName, unsigned queueSizeLimit) {
+  return CreateOnSetting<RtMidiIn>(api, "MIDI input", clientName, queueSizeLimit);
+}
+
 std::unique_ptr<MidiOutPort> RtMidiBackend::CreateOut(const std::string& clientName) {
-  auto out = CreateOnSetting<RtMidiOut>(RequestedApi(), "MIDI output", clientName);
-  return std::make_unique<RtMidiOutPort>(std::move(out));
+  return std::make_unique<RtMidiOutPort>(CreateRtMidiOut(RequestedApi(), clientName));
 }
 
 std::unique_ptr<MidiInPort> RtMidiBackend::CreateIn(const std::string& clientName, unsigned queueSizeLimit) {
-  auto in = CreateOnSetting<RtMidiIn>(RequestedApi(), "MIDI input", clientName, queueSizeLimit);
-  return std::make_unique<RtMidiInPort>(std::move(in));
+  return std::make_unique<RtMidiInPort>(CreateRtMidiIn(RequestedApi(), clientName, queueSizeLimit), queueSizeLimit);
 }
 
 }  // namespace platform

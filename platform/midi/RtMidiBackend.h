@@ -12,6 +12,9 @@
 
 #include "MidiPorts.h"
 
+class RtMidiIn;
+class RtMidiOut;
+
 namespace platform {
 
 enum class MidiApi { Auto, Alsa, Jack };
@@ -24,6 +27,12 @@ std::optional<MidiApi> ParseMidiApi(const std::string& value);
 MidiApi MidiApiFromEnvironment();
 
 const char* MidiApiName(MidiApi api);
+
+// RtMidi's own objects, made and checked exactly as the port objects below make theirs, for a caller
+// that needs more of the library (a simulated device opens virtual ports). Auto tries ALSA, then JACK.
+// Throw MidiPortError saying why when the interface cannot be reached.
+std::unique_ptr<RtMidiOut> CreateRtMidiOut(MidiApi api, const std::string& clientName);
+std::unique_ptr<RtMidiIn> CreateRtMidiIn(MidiApi api, const std::string& clientName, unsigned queueSizeLimit);
 
 class RtMidiBackend : public MidiBackend {
  public:

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the tests that send real MIDI through a JACK server: a device played by virtual
-// RtMidi ports made by the test, and the check whether a server runs. tools/run-tests.sh starts a
+// Shared pieces of the tests that send real MIDI through a JACK server: the simulated synthesizer on
+// virtual RtMidi ports, and the check whether a server runs. tools/run-tests.sh starts a
 // server and sets RAVAZED_REQUIRE_JACK=1, so there the tests fail instead of skipping without one.
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -11,14 +11,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "MidiPorts.h"
 #include "RtMidiBackend.h"
 #include "ScopedEnv.h"
+#include "VirusSim.h"
 
 namespace jacktest {
 
@@ -52,11 +55,8 @@ inline std::string UniqueClientName(const char* base) {
 
 // Sent until it arrives when a connection was just made: JACK applies a new connection some cycles
 // after it was asked for (later under load), and what is sent before is lost. A non-commercial SysEx
-// that neither the device nor the plug-in sends; the inboxes keep it out of their lists.
-inline const Message& ConnectionProbe() {
-  static const Message probe = {0xF0, 0x7D, 0x01, 0xF7};
-  return probe;
-}
+// that neither the device nor the plug-in sends; the simulator and the inboxes keep it out of their lists.
+inline const Message& ConnectionProbe() { return virussim::ConnectionProbe(); }
 
 // What one receiver got, in order, without the connection probes.
 class Inbox {
@@ -106,42 +106,41 @@ bool WaitForConnection(Send send, Inbox& receiver) {
   return false;
 }
 
-// The synthesizer, played by two virtual JACK ports: "Device In" receives what the plug-in sends,
-// "Device Out" sends to the plug-in. Everything arriving is kept, clock and sensing included.
+// The synthesizer: the project's simulated Zizadi Virus on two virtual JACK ports, "Device In" receives
+// what the plug-in sends, "Device Out" sends to the plug-in; on the system clock. Everything arriving
+// is kept, clock and sensing included; Sim() answers requests at its ID and misbehaves on demand.
 class VirtualDevice {
  public:
-  VirtualDevice()
-      : mClient(UniqueClientName("VirusLoop")),
-        mIn(RtMidi::UNIX_JACK, mClient + " in"),
-        mSpareIn(RtMidi::UNIX_JACK, mClient + " spare"),
-        mOut(RtMidi::UNIX_JACK, mClient + " out") {
-    mIn.ignoreTypes(false, false, false);
-    mIn.setCallback(&Inbox::Callback, &mInbox);
-    mIn.openVirtualPort("Device In");
+  VirtualDevice() : mClient(UniqueClientName("VirusLoop")), mSpareIn(RtMidi::UNIX_JACK, mClient + " spare") {
+    std::string error;
+    auto ports = virussim::RtMidiSimPorts::Open(platform::MidiApi::Jack, mClient, &error);
+    if (!ports) throw std::runtime_error("the simulated synthesizer cannot open its JACK ports: " + error);
+    mSim = std::make_unique<virussim::VirusSim>(std::move(ports));
+    mSim->SetReceiveTap([this](const Message& m) { mInbox.Add(m); });
     mSpareIn.ignoreTypes(false, false, false);
     mSpareIn.setCallback(&Inbox::Callback, &mSpareInbox);
     mSpareIn.openVirtualPort("Spare In");
-    mOut.openVirtualPort("Device Out");
   }
 
   // The full JACK names, as the plug-in's port lists show them.
-  std::string InPortName() const { return mClient + " in:Device In"; }
-  std::string OutPortName() const { return mClient + " out:Device Out"; }
+  std::string InPortName() const { return mSim->InPortName(); }
+  std::string OutPortName() const { return mSim->OutPortName(); }
   // A second destination, e.g. another synthesizer on the system.
   std::string SparePortName() const { return mClient + " spare:Spare In"; }
 
-  void Send(const Message& m) { mOut.sendMessage(&m); }
+  // Sends from the device's MIDI out (through the simulator's thread, in order).
+  void Send(const Message& m) { mSim->SendRaw(m); }
   Inbox& Received() { return mInbox; }
   Inbox& SpareReceived() { return mSpareInbox; }
   std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) { return mInbox.WaitFor(count, timeoutMs); }
+  virussim::VirusSim& Sim() { return *mSim; }
 
  private:
   std::string mClient;
   Inbox mInbox;
   Inbox mSpareInbox;
-  RtMidiIn mIn;
   RtMidiIn mSpareIn;
-  RtMidiOut mOut;
+  std::unique_ptr<virussim::VirusSim> mSim;
 };
 
 // The device of this test process, made on first use and never destroyed: unregistering a JACK port
@@ -168,6 +167,7 @@ class JackTest : public ::testing::Test {
       if (JackRequired()) FAIL() << "RAVAZED_REQUIRE_JACK=1 but no JACK server answers: " << why;
       GTEST_SKIP() << "no JACK server: " << why;
     }
+    SharedDevice().Sim().Reset();
     SharedDevice().Received().Clear();
     SharedDevice().SpareReceived().Clear();
   }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::InProcessMidiBackend;
@@ -178,6 +181,69 @@ TEST_F(InProcessMidiTest, CallbackMaySendAndCloseItsOwnPort) {
   EXPECT_EQ(backend.Inject("Virus TI Synth", {0xB0, 0x01, 0x02}), 1);
   EXPECT_FALSE(in->IsPortOpen());
   EXPECT_EQ(backend.Received("Virus TI Synth"), (std::vector<Message>{{0xB0, 0x01, 0x02}}));
+}
+
+// A simulated device listens on a system output port: it sees every message in order, may call the
+// backend from its observer (the backend's lock is not held), and after removal sees nothing.
+TEST_F(InProcessMidiTest, OutputObserverSeesMessagesInOrderOutsideTheBackendLock) {
+  std::vector<Message> seen;
+  std::vector<size_t> keptWhenSeen;
+  EXPECT_FALSE(backend.SetOutputObserver("No Such Port", [](const Message&) {}));
+  ASSERT_TRUE(backend.SetOutputObserver("Virus TI Synth", [&](const Message& m) {
+    seen.push_back(m);
+    keptWhenSeen.push_back(backend.Received("Virus TI Synth").size());  // would deadlock under the lock
+  }));
+  auto out = backend.CreateOut("RtMidi Output Client");
+  auto other = backend.CreateOut("RtMidi Output Client");
+  out->OpenPort(0, "RtMidi Output");
+  other->OpenPort(1, "RtMidi Output");
+  out->SendMessage({0xB0, 0x01, 0x02});
+  other->SendMessage({0xC0, 0x05});  // another port: not seen
+  out->SendMessage(SysEx(267, 0x11));
+  EXPECT_EQ(seen, (std::vector<Message>{{0xB0, 0x01, 0x02}, SysEx(267, 0x11)}));
+  EXPECT_EQ(keptWhenSeen, (std::vector<size_t>{1, 2}));
+
+  ASSERT_TRUE(backend.SetOutputObserver("Virus TI Synth", nullptr));
+  out->SendMessage({0xFA});
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(backend.Received("Virus TI Synth").size(), 3u);
+}
+
+// Many senders at once: the observer is never entered twice at a time and misses nothing, and
+// removing it returns only when the call in flight has ended.
+TEST_F(InProcessMidiTest, OutputObserverRunsOneCallAtATimeAndRemovalWaitsForIt) {
+  std::atomic<int> inside{0}, overlaps{0}, calls{0};
+  std::atomic<bool> removed{false}, calledAfterRemoval{false};
+  backend.SetOutputObserver("Virus TI Synth", [&](const Message&) {
+    if (removed) calledAfterRemoval = true;
+    if (inside.fetch_add(1) != 0) ++overlaps;
+    std::this_thread::yield();
+    ++calls;
+    --inside;
+  });
+  constexpr int kThreads = 4, kPerThread = 200;
+  std::vector<std::unique_ptr<platform::MidiOutPort>> outs;
+  for (int t = 0; t < kThreads; ++t) {
+    outs.push_back(backend.CreateOut("RtMidi Output Client"));
+    outs.back()->OpenPort(0, "RtMidi Output");
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) outs[t]->SendMessage({0x90, 0x3C, 0x40});
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(calls.load(), kThreads * kPerThread);
+  EXPECT_EQ(overlaps.load(), 0);
+
+  std::thread sender([&] {
+    for (int i = 0; i < 200; ++i) outs[0]->SendMessage({0x90, 0x3C, 0x40});
+  });
+  backend.SetOutputObserver("Virus TI Synth", nullptr);
+  removed = true;
+  sender.join();
+  EXPECT_FALSE(calledAfterRemoval.load());
 }
 
 TEST_F(InProcessMidiTest, SimulatedFailuresComeOutAsMidiPortError) {
