@@ -116,6 +116,17 @@ TEST_F(BankMenus, DeviceChoicesStartTheirJobsOnceAndNoneWhileATransferRuns) {
   EXPECT_TRUE(started[0].toEditor);
   EXPECT_TRUE(plug->mMidiManager->mEditorRequestActive);
 
+  // The store of the selected slot needs one.
+  lib->mSelectedUpperSlot = -1;
+  choose({kStore, 0});
+  EXPECT_TRUE(jobCodes().empty());
+  lib->mSelectedUpperSlot = 4;
+  choose({kStore, 0});
+  started = takeJobs();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].job, 5);
+  EXPECT_TRUE(plug->mMidiManager->mStoreToBank);
+
   // Requests into the selected upper slot need one.
   lib->mSelectedUpperSlot = -1;
   choose({kRequest, 1});
@@ -222,10 +233,19 @@ TEST_F(BankMenus, SaveAsProposesTheBanksNameAndAFileInTheLibraryBecomesTheUpperB
   EXPECT_EQ(plug->mUpperSinglesFile, "New.mid");
 }
 
-TEST_F(BankMenus, RefreshFoldersIsRefusedWhileTheUpperBankIsUnsaved) {
+TEST_F(BankMenus, RefreshFoldersRescansUnlessTheUpperBankIsUnsaved) {
+  fixtures::writeFile(patches("Fresh.syx"), fixtures::sysexBank(fixtures::singles(128, false, "Fr")));
   markUnsaved();
   choose({kRefresh});
   EXPECT_EQ(statusLine1(), "Save bank or Discard changes!");
+  EXPECT_EQ(indexOf(lib->mSinglesFiles, "Fresh.syx"), -1);
+  plug->GetParam(kBankEditUnsaved)->mValue = 0;
+  choose({kRefresh});
+  EXPECT_GE(indexOf(lib->mSinglesFiles, "Fresh.syx"), 0);
+  EXPECT_EQ(static_cast<size_t>(plug->GetParam(kPatchSelectionListUpper)->mMax) + 1, lib->mSinglesFiles.size());
+
+  markUnsaved();
+  choose({kRefresh});
   plug->mStatusLine1->SetTextFromPlug("");
   occupyTransferThread();
   choose({kRefresh});

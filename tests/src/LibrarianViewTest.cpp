@@ -176,6 +176,24 @@ TEST_F(SlotView, OneCopyPastesTheSameRecordIntoSeveralSlots) {
   EXPECT_EQ(later[0].bytes, recordBytes("Lower.syx", 5));
 }
 
+TEST_F(SlotView, PastedAndDroppedRecordsLandInTheirSlotsAndFlagTheBankUnsaved) {
+  rightClickCell(true, 5, {0});   // Copy
+  rightClickCell(false, 9, {0});  // Paste
+  rightClickCell(false, 30, {0});
+  const IRECT from = cellOf(true, 6), to = cellOf(false, 31);
+  drag(from.MidX(), from.MidY(), to.MidX(), to.MidY());
+  const PatchFile& upper = *lib->mSinglesFiles.at(static_cast<size_t>(lib->mSelectedUpperBank));
+  for (auto [slot, source] : {std::pair<int, int>{9, 5}, {30, 5}, {31, 6}}) {
+    ASSERT_EQ(upper.mPatches.at(static_cast<size_t>(slot)).mMessages.size(), 1u) << slot;
+    EXPECT_EQ(upper.mPatches[static_cast<size_t>(slot)].mMessages[0].mBytes, recordBytes("Lower.syx", source)) << slot;
+    EXPECT_EQ(view->mUpperCells[slot]->GetTextForPlug(), view->mLowerCells[source]->GetTextForPlug());
+  }
+  EXPECT_EQ(upper.mPatches[10].mName, "Up010     ");
+  EXPECT_EQ(plug->GetParam(10385)->mValue, 1) << "the upper bank has unsaved edits";
+  EXPECT_EQ(statusLine1(), "Processing, please wait...");
+  EXPECT_FALSE(plug->mMidiManager->mPatchRequest.mArmed);
+}
+
 TEST_F(SlotView, PasteWithoutAUsableSourceFeedsNothing) {
   auto pasteFeedsNothing = [&](const char* what) {
     rightClickCell(false, 9, {0});
