@@ -1,5 +1,6 @@
 // The librarian slot view inside the plug-in object, driven through the GUI and the scripted user:
 // hit tests, arrow keys, drag and drop, Copy and Paste through the slot menus, rename, refills.
+#include "KitBitmap.h"
 #include "LibrarianTestSupport.h"
 
 namespace {
@@ -268,6 +269,39 @@ TEST_F(SlotView, GridsShowTheBanksOfTheirPanesAndKeepTheirNamesWithoutABank) {
   const IRECT r = cellOf(false, 40);
   gui->OnMouseDblClick(r.MidX(), r.MidY(), &mod);
   EXPECT_EQ(view->mHighlightedUpperSlot, 4);
+}
+
+TEST_F(SlotView, DrawsTheHighlightedCellOfEachGridAndTheDragRectangle) {
+  const uint32_t highlight = KitRGBA(225, 225, 225, 255);
+  // The fixture panel's slot view image covers 8 x 8 pixels: the bitmap is cleared first, as the
+  // real image, which covers the whole view, does.
+  auto drawnAt = [&](int x, int y) {
+    IRECT all(0, 0, gui->Width(), gui->Height());
+    KitBitmap* bitmap = gui->GetDrawBitmap();
+    for (int py = 0; py < bitmap->getHeight(); ++py)
+      for (int px = 0; px < bitmap->getWidth(); ++px) bitmap->SetPixel(px, py, 0);
+    gui->Draw(&all);
+    return gui->GetDrawBitmap()->GetPixel(x, y);
+  };
+  // A corner of a cell, away from its text.
+  auto corner = [&](bool lower, int slot) {
+    const IRECT r = cellOf(lower, slot);
+    return drawnAt(r.R - 2, r.B - 2);
+  };
+  EXPECT_EQ(corner(false, 0), highlight) << "the first upper cell, highlighted from the start";
+  EXPECT_NE(corner(true, 3), highlight);
+  leftClickCell(true, 3);
+  EXPECT_EQ(corner(true, 3), highlight);
+  EXPECT_NE(corner(false, 0), highlight);
+
+  IMouseMod mod(true, false);
+  const IRECT lower5 = cellOf(true, 5);
+  gui->OnMouseDown(lower5.MidX(), lower5.MidY(), &mod);
+  gui->OnMouseDrag(lower5.MidX() + 1, lower5.MidY(), &mod);
+  gui->OnMouseDrag(600, 320, &mod);  // between the grids
+  EXPECT_EQ(drawnAt(600, 320), highlight) << "the drag rectangle";
+  gui->OnMouseUp(600, 320, &mod);
+  EXPECT_NE(drawnAt(600, 320), highlight);
 }
 
 }  // namespace

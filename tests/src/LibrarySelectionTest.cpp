@@ -97,7 +97,11 @@ TEST_F(LibrarySelection, RescanShowsNewBanksSetsRangesAndKeepsEachPaneOnItsBank)
   plug->mUpperSinglesFolder = "Sub";
 
   addBankFile("New.syx");
+  plug->mRenameDone = false;  // a rename pending
+  plug->mPatchRenameLayer->Hide(false);
   plug->patchTypeChanged(0, 0, true);
+  EXPECT_TRUE(plug->mRenameDone) << "the rescan cancels the rename";
+  EXPECT_FALSE(plug->mPatchRenameLayer->IsVisible());
   EXPECT_GE(indexOf(lib->mSinglesFiles, "New.syx"), 0);
   const int n = static_cast<int>(lib->mSinglesFiles.size());
   EXPECT_EQ(plug->GetParam(kPatchSelectionListUpper)->mMax, n - 1);
