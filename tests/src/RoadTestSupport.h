@@ -39,8 +39,10 @@ inline int Sym(const char* name) {
 }
 
 inline Bytes Sx(std::initializer_list<unsigned char> body) {  // a framed SysEx message
-  Bytes m{0xF0};
-  m.insert(m.end(), body);
+  Bytes m;
+  m.reserve(body.size() + 2);
+  m.push_back(0xF0);
+  for (unsigned char b : body) m.push_back(b);
   m.push_back(0xF7);
   return m;
 }
