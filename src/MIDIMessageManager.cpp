@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "MIDIMessageManagerInput.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
 
@@ -91,8 +92,10 @@ void MIDIMessageManager::sendActiveArrangementRequestSysex(bool toEditor) {
 }
 
 // The three librarian requests arm their capture only when the job really starts, so a request
-// refused while another job runs leaves that job's capture alone.
+// refused while another job runs leaves that job's capture alone. They arm under the plug lock,
+// under which the MIDI input fills the captures.
 void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiveSlot) {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobSingleToLibrary, [&](MIDIMessageSender& r) {
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
@@ -102,6 +105,7 @@ void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiv
 }
 
 void MIDIMessageManager::sendAllPatchRequestSysexFromLibrarian() {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobAllSinglesToLibrary, [&](MIDIMessageSender&) {
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
@@ -109,6 +113,7 @@ void MIDIMessageManager::sendAllPatchRequestSysexFromLibrarian() {
 }
 
 void MIDIMessageManager::sendSingleMultiRequestSysexFromLibrarian() {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobMultiToLibrary, [&](MIDIMessageSender&) {
     mPerformanceRequest.clear();
     mPerformanceRequest.mArmed = true;

@@ -3,6 +3,9 @@
 // and SetParameterFromPlugin, which both sides use.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 #include "DeviceInputTestSupport.h"
 #include "LibrarianViewControl.h"
 #include "PatchLibrarian.h"
@@ -177,11 +180,22 @@ TEST(IncomingChannel, AHostProgramChangeChangesTheDeviceProgramAndReadsThePartBa
   r.SetMode("kPartMidiChannel", 2, 5);
   r.SetMode("kPartProgChange", 2, 1);
   r.plug->mDeviceId = 0x10;
+  // The pause and the steps after it run on a thread of their own, not on the host's.
+  static std::mutex sleepersLock;
+  static std::vector<std::thread::id> sleepers;
+  sleepers.clear();
+  r.env.clock.SetOnSleep(
+      [](void*, uint32_t) {
+        std::lock_guard<std::mutex> lock(sleepersLock);
+        sleepers.push_back(std::this_thread::get_id());
+      },
+      nullptr);
   r.Channel(0xC5, 5, 0, false);
-  // The pause and the steps after it run on their own thread, not on the host's.
-  EXPECT_EQ(r.env.clock.SleptMs(), 0u);
   r.plug->mMidiManager->waitForHostProgramChanges();
+  r.env.clock.SetOnSleep(nullptr, nullptr);
   EXPECT_EQ(r.env.clock.SleptMs(), 300u);
+  ASSERT_EQ(sleepers.size(), 1u);
+  EXPECT_NE(sleepers[0], std::this_thread::get_id());
   EXPECT_EQ(r.Sent(), (std::vector<Bytes>{{0xB5, 0x7B, 0x00},  // all sounds off for part 2
                                           {0xC2, 5},           // the program on channel number 2
                                           {0xC5, 5},           // the received one, passed on
@@ -192,6 +206,16 @@ TEST(IncomingChannel, AHostProgramChangeChangesTheDeviceProgramAndReadsThePartBa
   EXPECT_EQ(jobs[0].part, 2);
   EXPECT_TRUE(jobs[0].toEditor);
   EXPECT_EQ(r.plug->mLibrarian->mSelectedUpperSlot, 5);
+}
+
+TEST(IncomingChannel, AHostMessageOnAChannelNoPartListensToIsForPart0) {
+  DeviceInput r;
+  r.Start();
+  for (int part = 0; part < 16; ++part) r.SetMode("kPartMidiChannel", part, part == 0 ? 3 : 15);
+  r.SetMode("kPartProgChange", 0, 1);
+  r.Channel(0xC9, 4, 0, false);
+  r.plug->mMidiManager->waitForHostProgramChanges();
+  EXPECT_EQ(r.Sent()[1], (Bytes{0xC0, 4})) << "the program on part 0's channel number";
 }
 
 TEST(IncomingChannel, AHostProgramChangeInLibraryModeSendsTheRecordAfter200ms) {
