@@ -197,7 +197,9 @@ TEST_F(SlotView, PastedAndDroppedRecordsLandInTheirSlotsAndFlagTheBankUnsaved) {
 
 TEST_F(SlotView, PasteWithoutAUsableSourceFeedsNothing) {
   auto pasteFeedsNothing = [&](const char* what) {
+    const uint64_t sleeps = env.clock.SleepCount();
     rightClickCell(false, 9, {0});
+    EXPECT_EQ(env.clock.SleepCount(), sleeps) << what << ": nothing waited for";
     EXPECT_TRUE(plug->takeFed().empty()) << what;
     EXPECT_FALSE(plug->mMidiManager->mPatchRequest.mArmed) << what;
     EXPECT_FALSE(plug->mMidiManager->mPerformanceRequest.mArmed) << what;
