@@ -265,12 +265,14 @@ int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, Patch
   const uint8_t kind = d[p++];
   if ((kind & 0xFE) != 0x10) return position = p;
 
-  PatchSysexMessage message;
-  message.mBytes = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00, kind};
   // The dump runs to its F7; any other status byte ends it early (a damaged dump whose next
-  // message starts there).
+  // message starts there). One allocation per message.
+  static const uint8_t kHeader[6] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00};
   const auto bodyEnd = std::find_if(d.begin() + p, d.end(), [](uint8_t b) { return b >= 0x80; });
-  message.mBytes.reserve(message.mBytes.size() + (bodyEnd - (d.begin() + p)) + 1);
+  PatchSysexMessage message;
+  message.mBytes.reserve(sizeof kHeader + 1 + (bodyEnd - (d.begin() + p)) + 1);
+  message.mBytes.assign(kHeader, kHeader + sizeof kHeader);
+  message.mBytes.push_back(kind);
   message.mBytes.insert(message.mBytes.end(), d.begin() + p, bodyEnd);
   message.mBytes.push_back(0xF7);
   p = static_cast<int>(bodyEnd - d.begin());

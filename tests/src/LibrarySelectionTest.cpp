@@ -198,4 +198,27 @@ TEST_F(LibrarySelection, RescanWaitsForTheTransferThreadAndFollowsLaterListSwitc
   EXPECT_EQ(textsOf(*plug, kPatchSelectionListUpper), std::vector<std::string>{"Arr.mid"});
 }
 
+TEST_F(LibrarySelection, ARescanAskedForByTheTransferThreadRunsOnTheMainThreadOnceTheJobHasEnded) {
+  // What a cancelled bank request does at its end: the rescan through the parameter handler, from
+  // the transfer thread, while its job still runs.
+  addBankFile("Late.syx");
+  std::atomic<bool> asked{false};
+  std::atomic<bool> finish{false};
+  plug->mMidiManager->mJobHook = [&](MIDIMessageSender& r) {
+    if (r.mJob != MIDIMessageSender::kJobAllSinglesToLibrary) return;
+    plug->OnParamChange(10454);  // kRefreshFolders
+    asked = true;
+    while (!finish) std::this_thread::yield();
+  };
+  ASSERT_TRUE(plug->mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobAllSinglesToLibrary));
+  while (!asked) std::this_thread::yield();
+  EXPECT_EQ(indexOf(lib->mSinglesFiles, "Late.syx"), -1) << "not on the transfer thread";
+  platform::RunLoop::Main().Tick();
+  EXPECT_EQ(indexOf(lib->mSinglesFiles, "Late.syx"), -1) << "not while the job runs";
+  finish = true;
+  ASSERT_TRUE(waitForTransferIdle());
+  platform::RunLoop::Main().Tick();
+  EXPECT_GE(indexOf(lib->mSinglesFiles, "Late.syx"), 0);
+}
+
 }  // namespace
