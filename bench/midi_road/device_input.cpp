@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,9 +56,18 @@ int main(int argc, char** argv) {
   const int dumps = std::max(100, changes / 25);
   testsupport::TempDir data("ravazed-bench-input");
   ::setenv("RAVAZED_DATA_DIR", data.path().c_str(), 1);
+  std::string panel = "the staged panel in " RAVAZED_BUILD_RESOURCES;
+  if (const char* chosen = std::getenv("RAVAZED_RESOURCES")) {
+    panel = std::string("the panel in RAVAZED_RESOURCES = ") + chosen;
+  } else {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(RAVAZED_BUILD_RESOURCES) / "uiconfig.tea", ec)) {
 #ifdef RAVAZED_FIXTURE_PANEL_DIR
-  ::setenv("RAVAZED_RESOURCES", RAVAZED_FIXTURE_PANEL_DIR, 0);
+      ::setenv("RAVAZED_RESOURCES", RAVAZED_FIXTURE_PANEL_DIR, 1);
+      panel = "the fixture panel (the build has not staged the full panel)";
 #endif
+    }
+  }
   platform::SetLogSink([](const std::string&) {});
   platform::InProcessMidiBackend midi;
   platform::SetMidiBackend(&midi);
@@ -86,11 +96,16 @@ int main(int argc, char** argv) {
   }
   plug->mMidiOutputReady = true;
 
-  // Parameter changes, each to a value other than the last: on the fixture panel's actions, then
-  // with an action on every parameter of the saved state as well (a full panel has thousands).
+  std::printf("bench_midi_road_input on %s\n", panel.c_str());
+  size_t panelActions = 0;
+  for (int i = 0; i < plug->NParams(); ++i) panelActions += plug->GetParam(i)->mControlAction ? 1 : 0;
+
+  // Parameter changes, each to a value other than the last: on the panel's actions, and on a small
+  // panel again with an action on every parameter of the saved state as well (a full panel has
+  // thousands, which the reset after each message visits).
   std::vector<std::unique_ptr<ControlAction>> extra;
   std::vector<int> extraParams;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < (panelActions < 1000 ? 2 : 1); ++pass) {
     if (pass == 1) {
       for (int i = 0; i < RavazedParam::kNumSavedParams; ++i) {
         if (plug->GetParam(i)->mControlAction) continue;

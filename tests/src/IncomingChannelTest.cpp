@@ -69,7 +69,9 @@ TEST(IncomingChannel, DeviceControlChangesReachTheirFamilyByModelAndMode) {
     for (F f : c.placed) r.PlaceCC(f, 1, c.cc & 0x7F);
     r.Channel(0xB0, static_cast<uint8_t>(c.cc), static_cast<uint8_t>(c.value), true);
     EXPECT_EQ(r.Moved(), c.moved);
-    if (c.movedValue >= 0 && !c.moved.empty()) EXPECT_EQ(r.ValueOf(c.moved.back()), c.movedValue);
+    if (c.movedValue >= 0 && !c.moved.empty()) {
+      EXPECT_EQ(r.ValueOf(c.moved.back()), c.movedValue);
+    }
     EXPECT_TRUE(r.Sent().empty()) << "with kMIDIDestination 0 nothing goes back";
   }
 }
@@ -139,7 +141,9 @@ TEST(IncomingChannel, DeviceMessagesLightTheirPartAndPassOnByKindAndFilter) {
     EXPECT_EQ(r.Param(Sym("kMIDILed") + 7)->mValue, c.lit ? 1.0 : 0.0);
     std::vector<Bytes> sent = r.Sent();
     EXPECT_EQ(!sent.empty(), c.passed);
-    if (c.passed && !sent.empty()) EXPECT_EQ(sent[0][0], c.msg[0]);
+    if (c.passed && !sent.empty()) {
+      EXPECT_EQ(sent[0][0], c.msg[0]);
+    }
   }
 }
 

@@ -117,7 +117,9 @@ TEST(IncomingSysEx, ParameterChangesReachTheirFamilyByModelPageAndMode) {
     for (const Placed& p : c.placed) r.PlaceSysEx(p.family, c.page, p.part, c.param);
     r.SendParam(c.page, c.part, c.param, c.value);
     EXPECT_EQ(r.Moved(), c.moved);
-    if (c.movedValue >= 0 && !c.moved.empty()) EXPECT_EQ(r.ValueOf(c.moved[0]), c.movedValue);
+    if (c.movedValue >= 0 && !c.moved.empty()) {
+      EXPECT_EQ(r.ValueOf(c.moved[0]), c.movedValue);
+    }
     EXPECT_TRUE(r.Sent().empty()) << "a device change went back to the device";
   }
 }
