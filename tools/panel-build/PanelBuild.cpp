@@ -17,13 +17,8 @@ namespace panelbuild {
 namespace {
 
 using panelsrc::Node;
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+using panelsrc::ParseInt;
+using panelsrc::Trim;
 
 // Splits at the delimiter, dropping empty pieces (as the editor's tokenizer does).
 std::vector<std::string> Split(const std::string& s, char delimiter) {
@@ -35,17 +30,6 @@ std::vector<std::string> Split(const std::string& s, char delimiter) {
     i = end + 1;
   }
   return out;
-}
-
-// A whole decimal number, blanks around it allowed.
-bool ParseInt(const std::string& text, long* value) {
-  const std::string s = Trim(text);
-  if (s.empty()) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end || v < -1000000 || v > 1000000) return false;
-  *value = v;
-  return true;
 }
 
 // Comma-separated whole numbers.

@@ -13,24 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-// A whole decimal number, blanks around it allowed.
-bool ParseInt(const std::string& text, long* value) {
-  const std::string s = Trim(text);
-  if (s.empty()) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end || v < -1000000 || v > 1000000) return false;
-  *value = v;
-  return true;
-}
-
 std::vector<std::string> SplitOn(const std::string& s, const std::string& sep) {
   std::vector<std::string> out;
   size_t p = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -157,6 +158,25 @@ bool EvalExpression(const std::string& expr, const std::map<std::string, long>& 
                     std::string* error) {
   Parser p(expr, vars);
   return p.Parse(value, error);
+}
+
+// ---- Numbers in text ----
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool ParseInt(const std::string& text, long* value) {
+  const std::string s = Trim(text);
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end || v < -1000000 || v > 1000000) return false;
+  *value = v;
+  return true;
 }
 
 // ---- Files ----

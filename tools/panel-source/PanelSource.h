@@ -52,6 +52,11 @@ struct Message {
 bool EvalExpression(const std::string& expr, const std::map<std::string, long>& vars, long* value,
                     std::string* error);
 
+// The text without the blanks (spaces, tabs, carriage returns) around it.
+std::string Trim(const std::string& s);
+// A whole decimal number within +-1,000,000, blanks around it allowed.
+bool ParseInt(const std::string& text, long* value);
+
 class PanelSources {
  public:
   // Reads folder/panel.xml and what it includes. A folder without panel.xml holds no sources: that
