@@ -26,9 +26,13 @@ function(ravazed_library name)
   endif()
 endfunction()
 
-# ravazed_tests(NAME DIR <dir> DEPS ...): one GoogleTest program from the .cpp files of DIR.
+# ravazed_tests(NAME DIR <dir> [TIMEOUT <seconds>] DEPS ...): one GoogleTest program from the .cpp
+# files of DIR; each test may take TIMEOUT seconds (default 120).
 function(ravazed_tests name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp")
   if(NOT srcs)
     return()
@@ -36,7 +40,7 @@ function(ravazed_tests name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${A_DIR}" "${PROJECT_SOURCE_DIR}/tests/support")
   target_link_libraries(${name} PRIVATE ${A_DEPS} ravazed_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # ---- Description files ----

@@ -93,6 +93,7 @@ TEST_P(PanelCheckFinds, TheFault) {
   o.resources = res.string();
   o.device = std::string(RAVAZED_SOURCE_DIR) + "/resources/device";
   o.panelLists = std::string(RAVAZED_SOURCE_DIR) + "/resources/panel/lists.tsv";
+  o.models = {3, 5};  // a classic model and a TI show every fault here; CTest's PanelCheck sees all seven
   const panelcheck::Report report = panelcheck::Check(o);
   std::string all;
   for (const std::string& e : report.errors) all += e + "\n";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "KitBitmap.h"
 #include "KitPNG.h"
@@ -43,14 +44,15 @@ class ShippedPanelPicture : public testing::Test {
 TEST_F(ShippedPanelPicture, MultiAndLibraryTabsDifferBetweenAClassicModelAndATI) {
   std::map<std::pair<int, int>, std::unique_ptr<KitMemBitmap>> pictures;
   auto at = [&](int tab, int model) -> KitMemBitmap& { return *pictures.at(std::make_pair(tab, model)); };
-  for (int tab : {0, 1, 2})
-    for (int model : {3, 5}) {
-      std::unique_ptr<KitMemBitmap> picture = Draw(tab, model);
-      ASSERT_TRUE(picture) << "tab " << tab << ", model " << model;
-      EXPECT_EQ(picture->getWidth(), 1124);
-      EXPECT_EQ(picture->getHeight(), 567);
-      pictures[std::make_pair(tab, model)] = std::move(picture);
-    }
+  // Each picture is a run of the host program: only those compared below.
+  for (const auto& [tab, model] : {std::make_pair(0, 3), std::make_pair(0, 5), std::make_pair(1, 3),
+                                   std::make_pair(1, 5), std::make_pair(2, 3)}) {
+    std::unique_ptr<KitMemBitmap> picture = Draw(tab, model);
+    ASSERT_TRUE(picture) << "tab " << tab << ", model " << model;
+    EXPECT_EQ(picture->getWidth(), 1124);
+    EXPECT_EQ(picture->getHeight(), 567);
+    pictures[std::make_pair(tab, model)] = std::move(picture);
+  }
   // The multi: the classic receive-volume strip and global settings against the TI's; the
   // library: the classic banks against the TI's bank range.
   EXPECT_GT(Differing(at(0, 3), at(0, 5)), 500);

@@ -745,7 +745,11 @@ class Checker {
         {4, "kSendType"},        {4, "kTIDelayMode"},    {4, "kDistPage"},         {5, "kTIRvbType"},
         {5, "kTIRvbMode"},       {5, "kFilterBType"},    {5, "kVocMode"},          {6, "kArpPattern"},
         {6, "kTIPtrnLength"}};
-    for (int model = 0; model < kModels; ++model) {
+    std::vector<int> models = mOpt.models;
+    if (models.empty())
+      for (int model = 0; model < kModels; ++model) models.push_back(model);
+    for (int model : models) {
+      if (model < 0 || model >= kModels) continue;
       const std::string m = "model " + std::to_string(model);
       for (int tab = 0; tab < kTabs; ++tab) {
         const std::string view = m + ", tab " + std::to_string(tab);
@@ -779,7 +783,8 @@ class Checker {
       }
     }
     // A step switched off grays its step; its switch must still take the click that turns it on.
-    for (int model = 5; model < kModels; ++model) {
+    for (int model : models) {
+      if (model < 5 || model >= kModels) continue;
       const int first = Index("kTIPtrnStepOnOff01");
       for (int k = 0; k < 32; ++k) mPlug->GetParam(first + 16 * k)->mValue = 0;
       ShowView(6, model, 0);

@@ -26,6 +26,9 @@ struct Options {
   std::string resources;   // the resource folder (uiconfig.tea, sysex.tea, img/)
   std::string device;      // resources/device of the sources
   std::string panelLists;  // resources/panel/lists.tsv of the sources
+  // The models whose views (zones, overlaps, grayed mode controls) are checked: all seven when
+  // empty. A check of a few models is for finding a known fault fast; the panel is checked on all.
+  std::vector<int> models;
 };
 
 struct Report {
