@@ -40,7 +40,8 @@ class IParam {
   void SetDisplayText(int v, const char* text);
   void ResetDisplayTexts() { mDisplayTexts.clear(); }
 
-  // Normalisation. A range of one value normalises to 0 (a text parameter to not-a-number).
+  // Normalisation. A range of one value normalises to 0 (a text parameter to not-a-number);
+  // SetNormalized of a value that is not finite keeps the value.
   void SetNormalized(double normalized);
   double GetNormalized() const { return GetNormalized(mValue); }
   double GetNormalized(double value) const;

@@ -135,6 +135,10 @@ int ParseTotalRecall(const ByteChunk& chunk, int pos, bool full, TotalRecall* ou
 
 double Clamped(const IParam* p, double v) { return v < p->mMin ? p->mMin : std::min(v, p->mMax); }
 
+// The reader refuses a number that is not finite, so the writer never writes one: a value that is
+// not a number (nothing should hold one) is saved as the fallback.
+double Saveable(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -238,8 +242,8 @@ bool Ravazed::SerializeState2(ByteChunk* chunk, bool full) {
   IKitMutexLock lock(mMutex);
   const int header = kTotalRecallHeaderWord;
   chunk->AppendValue(&header);
-  const double part = GetParam(kQuickTab)->mValue;
-  const double model = GetParam(kVirusModel)->mValue;
+  const double part = Saveable(GetParam(kQuickTab)->mValue, 0.0);
+  const double model = Saveable(GetParam(kVirusModel)->mValue, 0.0);
   chunk->AppendValue(&part);
   chunk->AppendValue(&model);
   SerializeParams(chunk);  // no host-visible parameters: nothing
@@ -252,7 +256,7 @@ bool Ravazed::SerializeState2(ByteChunk* chunk, bool full) {
     }
     mPatchManager->saveAllToChunk(chunk);
     for (int idx : {kDeviceInSelection, kDeviceOutSelection, kBankSelection, kPatchSelection}) {
-      const double normalized = GetParam(idx)->GetNormalized();
+      const double normalized = Saveable(GetParam(idx)->GetNormalized(), 0.0);
       chunk->AppendValue(&normalized);
     }
   }
@@ -264,7 +268,8 @@ void Ravazed::writeParameterValues(ByteChunk* chunk) {
   const bool kept = mUnrestoredValues.size() == static_cast<size_t>(kNumSavedParams) &&
                     mValuesAtRestore.size() == mUnrestoredValues.size();
   for (int i = 0; i < kNumSavedParams; ++i) {
-    double v = GetParam(i)->mValue;
+    const IParam* p = GetParam(i);
+    double v = Saveable(p->mValue, Clamped(p, p->mDefault));
     // A value that was not restored (the project was opened away from the synth) and that nobody
     // changed since goes back into the project as it came.
     if (kept && v == mValuesAtRestore[static_cast<size_t>(i)]) v = mUnrestoredValues[static_cast<size_t>(i)];

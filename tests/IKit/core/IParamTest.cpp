@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -69,6 +70,24 @@ TEST(IParamTest, GetNormalizedClampsIntoRange) {
   t.InitText();
   t.SetDisplayText(0, "Init");
   EXPECT_TRUE(std::isnan(t.GetNormalized()));
+}
+
+TEST(IParamTest, ARangeOfOneValueNormalisesToZeroAndNotANumberIsNotStored) {
+  IParam e;
+  e.InitEnum("list", 0, 1);
+  e.ResetDisplayTexts();
+  e.SetDisplayText(0, "only bank");
+  ASSERT_EQ(e.mMax, e.mMin);
+  EXPECT_EQ(e.GetNormalized(), 0.0);
+  IParam t;
+  t.InitEnum("name", 0, 1);
+  t.InitText();
+  t.ResetDisplayTexts();
+  t.SetDisplayText(0, "Init");
+  t.SetNormalized(t.GetNormalized(0.0));  // a redraw pushes a text parameter's value back
+  EXPECT_EQ(t.mValue, 0.0);
+  t.SetNormalized(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(t.mValue, 0.0);
 }
 
 TEST(IParamTest, InitFormsSetRangeTypeAndTexts) {

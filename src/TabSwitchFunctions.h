@@ -1,0 +1,29 @@
+#pragma once
+// Tab switching: keeps the panel's layer tree in step with the main tab, the edited part and the
+// synth model. mainTabSwitch shows a main tab and sets everything on it from the model and the
+// part's mode parameters; quickTabSwitch moves the current tab to another part (or applies a
+// changed mode parameter again), tells the synth which part is edited, and shows the part's
+// categories and patch name.
+//
+// The tree (fetched by name at start-up, Ravazed's layer pointers): "root" with the tab layers in
+// tab order (positions and ids 0 to 6); each of the tab layers 2 to 6 has one sub-layer per part
+// (position = part), holding section sub-layers whose ids come in groups of ten (the arpeggiator
+// step grid 120 to 152). Around them the overlays, the model-dependent sections and the library
+// menu layers 70 to 75.
+//
+// Threads: the main thread (panel changes) and the MIDI input thread (device changes), with the
+// plug lock held by the caller. No data of its own. A layer the panel lacks, a tab layer without a
+// sub-layer for the part, a main tab outside 0 to 6 or a part outside 0 to 15 skips the moves
+// that need it; nothing is indexed past its list.
+class Ravazed;
+
+class TabSwitchFunctions {
+ public:
+  // Shows main tab `tab` for `model` and `part`. paramIdx (the parameter that asked) is not read.
+  static void mainTabSwitch(Ravazed* plug, int paramIdx, int tab, int model, int part);
+  // Selects `part` on the current main tab (nothing at all on tab 0 or a tab "root" lacks), sets
+  // the edited part from kQuickTab, applies the part's mode parameters, sends the part-select
+  // message when sendToDevice is set (for a change that came from the device only while an output
+  // port is ready), and shows the part's categories and patch name. paramIdx is not read.
+  static void quickTabSwitch(Ravazed* plug, int paramIdx, int part, int model, bool sendToDevice);
+};
