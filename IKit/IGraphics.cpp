@@ -330,6 +330,10 @@ char* IGraphics::LoadFile(int id, const char* name) { return OSLoadFile(id, name
 
 // ---- Redrawing ----
 
+void IGraphics::OnRedrawPoll() {
+  if (!InModalLoop() && mPlug) mPlug->OnIdle();
+}
+
 bool IGraphics::IsDirty(IRECT* r) {
   bool dirty = false;
   for (size_t i = 1; i < mControls.size(); ++i) {

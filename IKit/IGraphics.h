@@ -115,6 +115,24 @@ class IGraphics {
   // Writes the off-screen bitmap to a PNG file; false (and a log line) on failure.
   bool WritePNG(const char* path) const;
 
+  // ---- Modal menus and dialogs, idle work (main thread) ----
+  // Held by a back end while it shows a menu, message box or file dialog modally. A view's timer
+  // can fire while the user tracks a menu; work that must not run in the middle of one waits.
+  class ModalScope {
+   public:
+    explicit ModalScope(IGraphics* graphics) : mGraphics(graphics) { ++mGraphics->mModalDepth; }
+    ~ModalScope() { --mGraphics->mModalDepth; }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    IGraphics* mGraphics;
+  };
+  bool InModalLoop() const { return mModalDepth > 0; }
+  // The view back ends call it at each redraw poll, before IsDirty: the plug-in's OnIdle runs,
+  // unless a modal menu or dialog is open or there is no plug-in.
+  void OnRedrawPoll();
+
   // ---- Drawing primitives for controls (main thread, inside Draw) ----
   // Copies the part of dest inside mDrawRECT from the image at (srcX, srcY), shifted by as much
   // as dest was clipped on the left and top.
@@ -184,6 +202,7 @@ class IGraphics {
   bool mCursorHidden = false;
   int mCursorSaveX = -1, mCursorSaveY = -1;
   int mLoadedFileSize = 0;
+  int mModalDepth = 0;  // main thread only: modal menus and dialogs open now (ModalScope)
 
  protected:
   // Makes the system font handle for a style at the given height (CreateFont of the Win32-style

@@ -105,6 +105,7 @@ bool IGraphicsCarbon::Resize(int w, int h) {
 
 void IGraphicsCarbon::OnTimer(platform::Timer* timer) {
   if (timer != mTimer) return;
+  mGraphicsMac->OnRedrawPoll();
   IRECT r;
   if (!mGraphicsMac->IsDirty(&r)) return;
   if (mIsComposited) {

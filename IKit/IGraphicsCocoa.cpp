@@ -58,6 +58,7 @@ platform::Rect IGraphicsCocoa_vRavazed_au::ToViewRect(const IRECT& r) const {
 
 void IGraphicsCocoa_vRavazed_au::OnTimer(platform::Timer* timer) {
   if (timer != mTimer || !mGraphics) return;
+  mGraphics->OnRedrawPoll();
   IRECT r;
   if (mGraphics->IsDirty(&r)) SetNeedsDisplayInRect(ToViewRect(r));
 }

@@ -80,6 +80,7 @@ const char* IGraphicsMac::GetGUIAPIName() {
 }
 
 int IGraphicsMac::ShowMessageBox(const char* text, const char* caption, int type) {
+  ModalScope modal(this);
   platform::Alert alert;
   alert.style = platform::Alert::kInformational;
   alert.messageText = caption ? caption : "";
@@ -113,6 +114,7 @@ int IGraphicsMac::ShowMessageBox(const char* text, const char* caption, int type
 IPopupMenu* IGraphicsMac::CreateIPopupMenu(IPopupMenu* menu, IRECT* r) {
   ReleaseMouseCapture();
   if (!menu || !r) return nullptr;
+  ModalScope modal(this);
   if (mCarbon) return mCarbon->CreateIPopupMenu(menu, r);
   if (mCocoaView) return mCocoaView->CreateIPopupMenu(menu, *r);
   return nullptr;
@@ -174,6 +176,7 @@ void IGraphicsMac::PromptForFile(std::string& file, EFileAction action, std::str
     panel.resolvesAliases = true;
   }
   std::string chosen;
+  ModalScope modal(this);
   if (!panel.RunModal(&chosen)) return;
   file = chosen;
   size_t slash = chosen.find_last_of('/');

@@ -1,21 +1,27 @@
 #pragma once
 // The librarian's menu controls: the four bank browsers (upper and lower pane, singles and
-// multis), the category bank menu, the bank edit menu and the two slot context menus. Each is an
-// IControl over a small rectangle of the panel that keeps the plug-in and the librarian; the
-// plug-in object appends the browsers and the two main menus to layers 70 to 75 of its own.
+// multis) and the category bank menu, on the bank menus' base (BankPopupMenu.h); the bank edit
+// menu and the two slot context menus, on LibraryMenuControl. Each is an IControl over a small
+// rectangle of the panel that keeps the plug-in and the librarian; the plug-in object appends the
+// browsers and the two main menus to layers 70 to 75 of its own.
 //
-// For now these are stand-ins holding what the plug-in object calls: the constructors and fields,
-// and a refresh and an item build that do nothing. The bank browsers and the librarian menus
-// replace them.
+// Still stand-ins, holding what the plug-in object calls: the category bank menu (an empty tree
+// that publishes the caller's selection), the bank edit menu and the slot context menus.
 #include <string>
 
+#include "BankPopupMenu.h"
 #include "IControl.h"
+#include "IPopupMenu.h"
+#include "IPopupMenuControlMultiLower.h"
+#include "IPopupMenuControlMultiUpper.h"
+#include "IPopupMenuControlPatchLower.h"
+#include "IPopupMenuControlPatchUpper.h"
 
 class IKitBase;
 class Ravazed;
 class PatchLibrarian;
 
-// What every library menu control keeps. Draws nothing (the panel shows through).
+// What the bank edit menu and the slot context menus keep. Draws nothing (the panel shows through).
 class LibraryMenuControl : public IControl {
  public:
   LibraryMenuControl(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed);
@@ -25,44 +31,19 @@ class LibraryMenuControl : public IControl {
   PatchLibrarian* mLibrarian;  // not owned
 };
 
-// A bank browser or the category menu: rebuilds itself from the librarian's lists, selects the
-// bank of (fileName, folderName) and publishes its index. The stand-in does nothing and returns
-// true.
-class BankBrowserControl : public LibraryMenuControl {
+// Lower pane, category banks (layer 75): the bank menus' base with the category row. The stand-in
+// shows an empty tree and publishes the caller's selection.
+class RightCategoryPopupMenu : public BankPopupMenu {
  public:
-  using LibraryMenuControl::LibraryMenuControl;
-  bool refreshFolderStructure(PatchLibrarian* librarian, Ravazed* plug, int selection, int, bool, bool,
-                              std::string fileName, std::string folderName);
-};
+  RightCategoryPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, BankSelectionHost* ravazed);
 
-// Upper pane, singles (layer 70).
-class LeftPatchPopupMenu : public BankBrowserControl {
- public:
-  LeftPatchPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed);
-};
+  IPopupMenu mRootMenu;
 
-// Lower pane, singles (layer 71).
-class RightPatchPopupMenu : public BankBrowserControl {
- public:
-  RightPatchPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed);
-};
-
-// Upper pane, multis (layer 72).
-class LeftPerfPopupMenu : public BankBrowserControl {
- public:
-  LeftPerfPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed);
-};
-
-// Lower pane, multis (layer 73).
-class RightPerfPopupMenu : public BankBrowserControl {
- public:
-  RightPerfPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed);
-};
-
-// Lower pane, category banks (layer 75).
-class RightCategoryPopupMenu : public BankBrowserControl {
- public:
-  RightCategoryPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed);
+ protected:
+  int rebuildTree(int selection, const std::string& file, const std::string& folder) override;
+  Pick resolvePick(IPopupMenu* menu, int item) override { return Pick(); }
+  IPopupMenu* rootMenu() override { return &mRootMenu; }
+  void clearTicks() override { mRootMenu.CheckItemAlone(-1); }
 };
 
 // The librarian's main menu (layer 74); builds its items at once. The stand-in builds none.

@@ -2,5 +2,12 @@
 #include "IPopupMenuControl.h"
 
 RightCategoryPopupMenu::RightCategoryPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect,
-                                               Ravazed* ravazed)
-    : BankBrowserControl(plug, librarian, rect, ravazed) {}
+                                               BankSelectionHost* ravazed)
+    : BankPopupMenu(plug, librarian, rect, ravazed, kBankMenuBindings[kCategoryRow]) {
+  buildFirstTree();
+}
+
+int RightCategoryPopupMenu::rebuildTree(int selection, const std::string&, const std::string&) {
+  mRootMenu.Clear();
+  return selection;
+}

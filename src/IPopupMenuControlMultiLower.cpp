@@ -1,5 +1,6 @@
-// The lower pane's multis bank browser.
-#include "IPopupMenuControl.h"
+#include "IPopupMenuControlMultiLower.h"
 
-RightPerfPopupMenu::RightPerfPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed)
-    : BankBrowserControl(plug, librarian, rect, ravazed) {}
+RightPerfPopupMenu::RightPerfPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, BankSelectionHost* ravazed)
+    : BankBrowserMenu(plug, librarian, rect, ravazed, kBankMenuBindings[kLowerMultisRow]) {}
+
+RightPerfPopupMenu::~RightPerfPopupMenu() = default;

@@ -1,5 +1,6 @@
-// The upper pane's multis bank browser.
-#include "IPopupMenuControl.h"
+#include "IPopupMenuControlMultiUpper.h"
 
-LeftPerfPopupMenu::LeftPerfPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed)
-    : BankBrowserControl(plug, librarian, rect, ravazed) {}
+LeftPerfPopupMenu::LeftPerfPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, BankSelectionHost* ravazed)
+    : BankBrowserMenu(plug, librarian, rect, ravazed, kBankMenuBindings[kUpperMultisRow]) {}
+
+LeftPerfPopupMenu::~LeftPerfPopupMenu() = default;

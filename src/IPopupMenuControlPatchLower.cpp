@@ -1,5 +1,6 @@
-// The lower pane's singles bank browser.
-#include "IPopupMenuControl.h"
+#include "IPopupMenuControlPatchLower.h"
 
-RightPatchPopupMenu::RightPatchPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, Ravazed* ravazed)
-    : BankBrowserControl(plug, librarian, rect, ravazed) {}
+RightPatchPopupMenu::RightPatchPopupMenu(IKitBase* plug, PatchLibrarian* librarian, IRECT rect, BankSelectionHost* ravazed)
+    : BankBrowserMenu(plug, librarian, rect, ravazed, kBankMenuBindings[kLowerSinglesRow]) {}
+
+RightPatchPopupMenu::~RightPatchPopupMenu() = default;

@@ -34,7 +34,6 @@ namespace {
 constexpr int kVersion = 0x1050E;  // 1.5.14
 constexpr int kWidth = 1124;
 constexpr int kHeight = 567;
-constexpr int kMaxBankNameLength = 48;  // longer file names are shortened in the bank lists
 
 // What the start-up does to a layer right after fetching it.
 enum class LayerStart { kNone, kShow, kHide, kMultiModeMixer };
@@ -169,11 +168,6 @@ class GuiSaveDialog : public SaveFileDialog {
  private:
   IKitBase* mPlug;
 };
-
-std::string ToLower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // The process-wide lock under which plug-in objects are made, one at a time.
 std::recursive_mutex& PlugCreationLock() {
@@ -382,38 +376,15 @@ void Ravazed::buildProgressOverlay() {
 
 std::vector<std::string> Ravazed::bankListDisplayTexts(const std::vector<PatchFile*>& files,
                                                        std::vector<std::pair<std::string, std::string>>* renamed) {
-  std::vector<std::string> texts;
-  texts.reserve(files.size());
-  std::string previous;  // the shortened name of the last long name in this list
-  int counter = 0;
-  for (const PatchFile* file : files) {
-    const std::string name = file ? file->mFileName : std::string();
-    if (name.size() <= static_cast<size_t>(kMaxBankNameLength)) {
-      texts.push_back(name);
-      continue;
-    }
-    const std::string shortened = name.substr(0, kMaxBankNameLength);
-    if (counter > 0 && shortened == previous) {
-      ++counter;
-    } else {
-      counter = 1;
-      previous = shortened;
-    }
-    const size_t dot = name.find_last_of('.');
-    const std::string extension = ToLower(dot == std::string::npos ? name : name.substr(dot + 1));
-    texts.push_back(shortened + "~" + std::to_string(counter) + "." + extension);
-    if (renamed) renamed->emplace_back(name, texts.back());
-  }
-  return texts;
+  return bankListNames(files, renamed);
 }
 
 void Ravazed::fillBankListParam(int paramIdx, const char* name, const std::vector<PatchFile*>& files) {
   IParam* p = GetParam(paramIdx);
-  p->ResetDisplayTexts();  // InitEnum keeps the texts of the list before
   p->InitEnum(name, 0, static_cast<int>(files.size()), "", "", -1, -1);
   std::vector<std::pair<std::string, std::string>> renamed;
-  const std::vector<std::string> texts = bankListDisplayTexts(files, &renamed);
-  for (size_t i = 0; i < texts.size(); ++i) p->SetDisplayText(static_cast<int>(i), texts[i].c_str());
+  // Texts, the range 0..n-1 also after a rescan to fewer banks, and the value 0.
+  setBankListNames(p, bankListNames(files, &renamed));
   for (const auto& r : renamed) {
     logLine("PATCH LIBRARIAN: Filename " + r.first + " RENAMED TO " + r.second +
             " Because the filename was too long to fit in plug-in display!");

@@ -15,11 +15,14 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BankSelectionHost.h"
 #include "IKitAU.h"
 #include "IKitStructs.h"
+#include "MainThreadQueue.h"
 
 class IControl;
 class ITextControl;
@@ -101,7 +104,7 @@ enum : int {
 };
 }  // namespace RavazedParam
 
-class Ravazed : public IKitAU {
+class Ravazed : public IKitAU, public BankSelectionHost {
  public:
   // Bundle identifier and view class of the product.
   static const char* const kBundleID;      // "com.Duzidiri.audiounit.Ravazed Editor"
@@ -202,6 +205,10 @@ class Ravazed : public IKitAU {
   // ---- Library selection glue (later issues; setLibrarianViewDirty and
   // updatePatchLibrarianView are here already) ----
   void patchTypeChanged(int patchType, int listKind, bool reload);
+  // Refreshes the browsers of the list kind shown (multis: both multi browsers; singles: the upper
+  // singles browser and the lower singles or, in category mode, the category menu) from the stored
+  // pairs with selection 0, then refills both grids. A missing menu is passed over. Called off the
+  // main thread or while a modal menu or dialog is open, it waits in the library queue.
   void refreshPopUpMenus();
   // 0 upper grid, 1 lower, 2 both; anything else does nothing. Nothing without a slot view.
   void updatePatchLibrarianView(int which);
@@ -212,6 +219,21 @@ class Ravazed : public IKitAU {
   void saveImportedFile(bool midiFile);
   // Does nothing: saving a bank is the librarian's own saveEditedPatch.
   void saveEditedPatch(std::string, bool, bool) {}
+
+  // ---- What the bank menus need of the plug-in (RavazedBankSelection.cpp) ----
+  // The stored pair of each pane and list kind (the category list shares the lower singles pair),
+  // the edited part, the bank-list controls, the grid refill and the banks noted by
+  // patchTypeChanged; main thread.
+  SelectionPair bankSelectionPair(BankPane pane, BankListKind kind) override;
+  int bankEditedPart() override;
+  IControl* bankListControl(BankPane pane) override;
+  void refillBankGrid(BankPane pane) override;
+  const BankRef* notedBank(BankPane pane) override;
+  // Any thread.
+  MainThreadQueue* libraryWorkQueue() override;
+  // The views' redraw poll (main thread, never while a modal menu or dialog is open): runs the
+  // library work that waits.
+  void OnIdle() override;
 
   // ---- Value display ----
   // The value rounded to a whole number, without a decimal point ("%.0f"), never longer than the
@@ -360,6 +382,12 @@ class Ravazed : public IKitAU {
   std::unique_ptr<MIDIMessageManager> mMidiManager;  // owned
   std::unique_ptr<UIConfigManager> mUIConfig;        // owned
   std::unique_ptr<PatchLibrarian> mLibrarian;        // owned
+  // Library work asked for on another thread waits here for the main thread, the thread that
+  // makes this object; held while the GUI shows a modal menu or dialog. Made before the menus.
+  MainThreadQueue mLibraryQueue{[this] { return libraryQueueHeld(); }};
+  // Each pane's bank as patchTypeChanged found it before resetting the selection, for the
+  // refreshes it starts (index 0 upper, 1 lower); main thread.
+  std::optional<BankRef> mNotedBanks[2];
   ProgressIndicator* mProgressIndicator = nullptr;   // owned by the "PROGRESS" layer
   LeftPatchPopupMenu* mUpperSinglesMenu = nullptr;   // owned by layer 70
   RightPatchPopupMenu* mLowerSinglesMenu = nullptr;  // owned by layer 71
@@ -406,6 +434,8 @@ class Ravazed : public IKitAU {
   std::vector<double> mValuesAtRestore;
 
  private:
+  // True while the GUI shows a modal menu or dialog (main thread).
+  bool libraryQueueHeld() const;
   // Start-up steps, in order (Ravazed.cpp).
   void fetchLayers();
   void buildProgressOverlay();
