@@ -2,12 +2,14 @@
 // starters of the librarian and the arrangement push.
 #include "MIDIMessageManager.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 
 #include "IParam.h"
 #include "MIDIMessageManagerGlobal.h"
 #include "MIDIMessageManagerHost.h"
+#include "MIDIMessageSenderProtocol.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
 
@@ -119,7 +121,7 @@ void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiv
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
     r.mFromActiveSlot = fromActiveSlot;
-    r.mPart = mPlug ? mPlug->mEditedPart.load() : 0;
+    r.mPart = mDumpHost ? mDumpHost->editedPart() : 0;
   });
 }
 
@@ -135,4 +137,49 @@ void MIDIMessageManager::sendSingleMultiRequestSysexFromLibrarian() {
     mPerformanceRequest.clear();
     mPerformanceRequest.mArmed = true;
   });
+}
+
+bool MIDIMessageManager::sendPatchToDeviceFromLibrarian(const LibrarianPatch& record, int part, int slot) {
+  return startJob(JobThread::kTransfer, MIDIMessageSender::kJobLibraryRecordOut, [&](MIDIMessageSender& r) {
+    r.mRecordCopy = record;
+    r.mLibrarianPatch = &r.mRecordCopy;
+    r.mPart = part;
+    r.mSlot = slot;
+  });
+}
+
+bool MIDIMessageManager::storeAllPatchesToDeviceFromLibrarian(int lowerBank, int firstRecord) {
+  return startJob(JobThread::kTransfer, MIDIMessageSender::kJobStoreLibraryBank, [&](MIDIMessageSender& r) {
+    r.mLowerBank = lowerBank;
+    r.mFirstRecord = firstRecord;
+    if (!mLibrarian) return;
+    const bool category = lowerBank != 0 && mTransferHost && mTransferHost->categoryMode();
+    const std::vector<PatchFile*>* list = nullptr;
+    if (category) {
+      list = &mLibrarian->mCategoryFiles;
+    } else if (mLibrarian->mPatchType == 0) {
+      list = &mLibrarian->mSinglesFiles;
+    } else if (mLibrarian->mPatchType == 1) {
+      list = &mLibrarian->mMultisFiles;
+    }
+    const int index = lowerBank != 0 ? mLibrarian->mSelectedLowerBank : mLibrarian->mSelectedUpperBank;
+    if (!list || index < 0 || index >= static_cast<int>(list->size()) || !(*list)[size_t(index)]) return;
+    const std::vector<LibrarianPatch>& records = (*list)[size_t(index)]->mPatches;
+    r.mHasBank = true;
+    for (int i = std::max(firstRecord, 0); i < static_cast<int>(records.size()) && int(r.mBankCopy.size()) < kBankSize; ++i)
+      r.mBankCopy.push_back(records[size_t(i)]);
+  });
+}
+
+bool CaptureAddress::takesDump(const unsigned char* bytes, int length) const {
+  const int expected = mExpected.load();
+  if (expected < 0 || !bytes || length < 9) return true;
+  const int address = pack(bytes[VirusProtocol::kCommandIndex], bytes[VirusProtocol::kBankIndex],
+                           bytes[VirusProtocol::kProgramIndex]);
+  if (address == expected) return true;
+  platform::Log("Librarian capture: a dump %02X %02X %02X (%d bytes) was not asked for (awaited %02X %02X %02X); "
+                "it is left out",
+                bytes[6], bytes[7], bytes[8], length, (expected >> 16) & 0xFF, (expected >> 8) & 0xFF,
+                expected & 0xFF);
+  return false;
 }
