@@ -176,8 +176,8 @@ void MIDIMessageManager::sysexMultiParse(ISysEx* msg) {
 
   const bool classicModel = h->model() <= 4;
   // Tempo: the host's while it overrides the dump's.
-  IParam* override = h->param(DumpParam::kOverrideTempo);
-  const int tempo = override && override->mValue != 0.0
+  IParam* hostTempo = h->param(DumpParam::kOverrideTempo);
+  const int tempo = hostTempo && hostTempo->mValue != 0.0
                         ? static_cast<int>(std::trunc(h->GetTempo())) - MultiDump::kTempoOffset
                         : d[MultiDump::kTempoIndex];
   for (int p = 0; p < 16; ++p) {

@@ -581,6 +581,9 @@ class PartDumpDecode {
     for (int i = 0; i < int(SectionLock::kCount); ++i) locked[i] = value(sectionLockBase(SectionLock(i)) + part) == 1.0;
   }
 
+  // Seen in this dump: a byte 138 that is not 0.
+  bool arpModeByteSeen() const { return arpModeSeen; }
+
   void walk() {
     const int last = std::min(size - 1, SingleDump::kLastDataTI);
     for (int w = SingleDump::kFirstData; w <= last; ++w)
@@ -765,9 +768,6 @@ class PartDumpDecode {
   SingleDump::PartBytesKept& kept;
   bool locked[int(SectionLock::kCount)] = {};
   bool ringMod = false, oldLayout = false, newLayout = false, arpModeSeen = false;
-
- public:
-  bool arpModeByteSeen() const { return arpModeSeen; }
 };
 
 // The category list's entry at a category value, or "" for a value it has no entry for.
@@ -804,7 +804,7 @@ void MIDIMessageManager::sysexPartPatchParse(ISysEx* msg) {
 
   PartDumpDecode decode(*h, d, msg->mSize, part, mPartBytesKept);
   decode.walk();
-  // Seen in this dump only: a later dump's byte 152 is read by its own byte 138.
+  // Seen for this dump only: byte 152 of a later dump depends on that dump's own byte 138.
   mArpModeByteSeen = decode.arpModeByteSeen();
   mReplyComplete = true;
 

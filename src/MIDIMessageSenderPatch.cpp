@@ -149,6 +149,7 @@ VirusProtocol::SysExBytes buildPartDump(DumpParameters& params, int part, bool t
 
 namespace {
 
+// The category list's entry at the parameter's value, or "" when the list has none there.
 std::string categoryText(DumpHost& h, int param) {
   const std::vector<std::string> list = h.valueList("categoryList");
   IParam* p = h.param(param);
@@ -156,10 +157,8 @@ std::string categoryText(DumpHost& h, int param) {
   return v >= 0.0 && v < double(list.size()) ? list[size_t(v)] : std::string();
 }
 
-}  // namespace
-
 // Jobs 3 and 4: build the part's dump, show it, hand it over, and end a push with part 15.
-static void sendPart(MIDIMessageSender& job, int part, bool ti, bool toLibrarian, bool toDevice) {
+void sendPart(MIDIMessageSender& job, int part, bool ti, bool toLibrarian, bool toDevice) {
   DumpHost* h = job.mManager ? job.mManager->dumpHost() : nullptr;
   if (!h) return;
   if (part < 0 || part > 15) {
@@ -201,6 +200,8 @@ static void sendPart(MIDIMessageSender& job, int part, bool ti, bool toLibrarian
     h->DisplayProcessingIndicator(false);
   }
 }
+
+}  // namespace
 
 void MIDIMessageSender::sendPartToDevice(int part, bool toLibrarian, bool toDevice) {
   sendPart(*this, part, false, toLibrarian, toDevice);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "BenchPanel.h"
+#include "DumpTestSupport.h"
 #include "MIDIMessageManager.h"
 #include "MIDIMessageManagerGlobal.h"
 #include "MIDIMessageManagerHost.h"
@@ -23,42 +24,6 @@ using namespace benchpanel;
 namespace {
 
 constexpr int kEditorParams = 10465;
-
-// The codecs' view of the bench plug-in: parameters through the GUI, nothing sent or shown.
-class BenchDumpHost : public DumpHost {
- public:
-  explicit BenchDumpHost(IKitBase& plug) : mPlug(plug) {
-    for (auto& f : mFlags) f = false;
-  }
-  IParam* param(int idx) override { return idx >= 0 && idx < mPlug.NParams() ? mPlug.GetParam(idx) : nullptr; }
-  void setParam(int idx, double plain) override {
-    if (idx >= 0 && idx < mPlug.NParams()) mPlug.GetGUI()->SetParameterFromPlug(idx, plain, false);
-  }
-  int model() override { return 5; }
-  int editedPart() override { return 0; }
-  int deviceId() override { return 0; }
-  std::atomic<bool>& flag(EditorFlag which) override { return mFlags[size_t(which)]; }
-  std::vector<int>& randomTable() override { return mTable; }
-  void displayPatchName(const std::string&) override {}
-  void displayCateg1(const std::string&) override {}
-  void displayCateg2(const std::string&) override {}
-  void setStoredName(int, const std::string&) override {}
-  std::vector<std::string> valueList(const std::string&) override { return mCategories; }
-  bool SendMidiSysex(const uint8*, int) override { return true; }
-  void ProcessSysEx(ISysEx*) override {}
-  void OnParamChange2(int) override {}
-  double GetTempo() override { return 120.0; }
-  void DisplayProcessingIndicator(bool) override {}
-  void showPartDumpOverlay() override {}
-  void SetLibrarianRequestActive(bool) override {}
-  int getTimerValue() override { return 200; }
-
- private:
-  IKitBase& mPlug;
-  std::array<std::atomic<bool>, size_t(EditorFlag::kCount)> mFlags;
-  std::vector<int> mTable = std::vector<int>(524, 0);
-  std::vector<std::string> mCategories = std::vector<std::string>(22, "Category");
-};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -114,7 +79,9 @@ int main(int argc, char** argv) {
   plug.AttachGraphics(gui);
   const int nControls = gui->NControls() + CountControls(tab);
 
-  BenchDumpHost host(plug);
+  dumptest::TestDumpHost host(plug);
+  host.modelIndex = 5;
+  host.lists["categoryList"] = std::vector<std::string>(22, "Category");
   MIDIMessageManager manager(nullptr, nullptr, nullptr, nullptr, nullptr);
   manager.setDumpHost(&host);
   manager.mRandomSeed = [] { return 42u; };

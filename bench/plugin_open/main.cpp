@@ -106,8 +106,10 @@ long MemoryWithEditors(const std::string& dataFolder, int n, long* peak) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   platform::SetLogSink([](const std::string&) {});  // the MIDI libraries' complaints without a MIDI system
-  std::string panel = "full panel";
-  if (!std::getenv("RAVAZED_RESOURCES")) {
+  std::string panel = "the staged panel in " RAVAZED_BUILD_RESOURCES;
+  if (const char* chosen = std::getenv("RAVAZED_RESOURCES")) {
+    panel = std::string("the panel in RAVAZED_RESOURCES = ") + chosen;
+  } else {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(RAVAZED_BUILD_RESOURCES) / "uiconfig.tea", ec)) {
 #ifdef RAVAZED_FIXTURE_PANEL_DIR

@@ -146,12 +146,13 @@ class CodecTestPlug : public IKitBase {
   bool SendMidiSysex(const uint8* data, int len) override { return SendMidiSysexToPort(data, len); }
 };
 
-// Records, in order, what the codecs and jobs do through the host ("send 267", "indicator on",
+// A dump host on any plug-in whose GUI is attached. Records, in order, what the codecs and jobs do
+// through the host ("send 267", "indicator on",
 // "overlay", "librarian", "feed 524", "resend 4108"); sleeps of the virtual clock join the same log
 // ("sleep 500") when the fixture installs it.
 class TestDumpHost : public DumpHost {
  public:
-  explicit TestDumpHost(CodecTestPlug& plug) : mPlug(plug) {
+  explicit TestDumpHost(IKitBase& plug) : mPlug(plug) {
     for (auto& f : flags) f = false;
   }
 
@@ -228,7 +229,7 @@ class TestDumpHost : public DumpHost {
   std::vector<std::pair<int, double>> writes;  // (index, plain value) while recordWrites is set
 
  private:
-  CodecTestPlug& mPlug;
+  IKitBase& mPlug;
   std::mutex logLock;
   std::vector<std::string> log;
 };

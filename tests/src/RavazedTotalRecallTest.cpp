@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "EditorTestSupport.h"
@@ -205,19 +206,25 @@ class RoundTrip : public ::testing::Test {
   };
   void WatchJobs(Ravazed& p, const std::string& port = editortest::kSynthIn) {
     p.mMidiManager->mJobHook = [this, &p, port](MIDIMessageSender& r) {
-      jobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(port).size(), p.mStateRecalled,
-                      p.mArrangementPushActive, p.mPatchManager->getName(0)});
+      std::lock_guard<std::mutex> lock(jobsLock);
+      seenJobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(port).size(), p.mStateRecalled,
+                          p.mArrangementPushActive, p.mPatchManager->getName(0)});
     };
   }
+  // Waits until the transfer thread is idle, then takes what its jobs recorded.
   void WaitForJobs(Ravazed& p) {
     for (int i = 0; i < 2000 && !p.mMidiManager->isIdle(JobThread::kTransfer); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(jobsLock);
+    jobs = seenJobs;
   }
 
   EditorEnvironment env;
   std::string preset;
   Bytes savedData;
-  std::vector<JobSeen> jobs;
+  std::mutex jobsLock;
+  std::vector<JobSeen> seenJobs;  // guarded by jobsLock
+  std::vector<JobSeen> jobs;      // the copy a test reads
 };
 
 TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
@@ -416,6 +423,7 @@ TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
     EXPECT_FALSE(p.mStateRecalled);
   }
   EXPECT_EQ(log.Count("PROJECT RECALL: "), static_cast<int>(cases.size()));
+  WaitForJobs(p);
   EXPECT_TRUE(jobs.empty());
   EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
 

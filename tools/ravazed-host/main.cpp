@@ -231,44 +231,59 @@ bool ListAndOpenPorts(Ravazed* plug, const Options& o) {
   return outputOpen;
 }
 
+// Two different values inside a parameter's range: the one saved, and the one set before the
+// restore (a panel that lacks a control leaves its parameter with the framework's range 0 to 1).
+struct ValuePair {
+  double saved, changed;
+};
+ValuePair InRange(const IParam* p, double wanted, double other) {
+  auto clamp = [p](double v) { return v < p->mMin ? p->mMin : (v > p->mMax ? p->mMax : v); };
+  const double saved = clamp(wanted);
+  double changed = clamp(other);
+  if (changed == saved) changed = saved == p->mMin ? p->mMax : p->mMin;
+  return {saved, changed};
+}
+
 // Saves the state, changes the edited part, the model and (with an output port) a sound
 // parameter, restores the file and reports what came back.
 bool SaveAndRestore(testhost::AUTestHost& host, Ravazed* plug, const std::string& path, bool outputOpen) {
   IGraphics* gui = plug->GetGUI();
-  const int soundParam = kPartVolume;  // part 1's volume
-  const IParam* sound = plug->GetParam(soundParam);
-  const double savedPart = 4, savedModel = 5, savedSound = sound->mMax;
-  gui->SetParameterFromPlug(kQuickTab, savedPart, false);
-  gui->SetParameterFromPlug(kVirusModel, savedModel, false);
-  gui->SetParameterFromPlug(soundParam, savedSound, false);
+  struct Probe {
+    const char* what;
+    int idx;
+    ValuePair values;
+    bool checked;
+  };
+  const Probe probes[] = {
+      {"edited part", kQuickTab, InRange(plug->GetParam(kQuickTab), 4, 11), true},
+      {"synth model", kVirusModel, InRange(plug->GetParam(kVirusModel), 5, 1), true},
+      {"sound parameter (part 1 volume)", kPartVolume,
+       InRange(plug->GetParam(kPartVolume), plug->GetParam(kPartVolume)->mMax, plug->GetParam(kPartVolume)->mMin),
+       outputOpen},
+  };
+  for (const Probe& p : probes) gui->SetParameterFromPlug(p.idx, p.values.saved, false);
   std::string error;
   if (host.SaveClassInfo(path, &error) != noErr) {
     std::printf("State: could not save %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
   std::printf("State saved to %s\n", path.c_str());
-
-  gui->SetParameterFromPlug(kQuickTab, 11, false);
-  gui->SetParameterFromPlug(kVirusModel, 1, false);
-  gui->SetParameterFromPlug(soundParam, sound->mMin, false);
+  for (const Probe& p : probes) gui->SetParameterFromPlug(p.idx, p.values.changed, false);
   if (host.RestoreClassInfo(path, &error) != noErr) {
     std::printf("State: could not restore %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
   bool ok = true;
-  auto report = [&](const char* what, int idx, double saved, bool expected) {
-    const double now = plug->GetParam(idx)->mValue;
-    const bool back = now == saved;
-    if (expected && !back) ok = false;
-    std::printf("  %s: %g, %s\n", what, now, back ? "as saved" : expected ? "NOT as saved" : "not restored");
-  };
   std::printf("State restored from %s:\n", path.c_str());
-  report("edited part", kQuickTab, savedPart, true);
-  report("synth model", kVirusModel, savedModel, true);
-  if (outputOpen) {
-    report("sound parameter (part 1 volume)", soundParam, savedSound, true);
-  } else {
-    std::printf("  sound parameter: not checked (without an output port no sound value is restored)\n");
+  for (const Probe& p : probes) {
+    if (!p.checked) {
+      std::printf("  %s: not checked (without an output port no sound value is restored)\n", p.what);
+      continue;
+    }
+    const double now = plug->GetParam(p.idx)->mValue;
+    const bool back = now == p.values.saved;
+    if (!back) ok = false;
+    std::printf("  %s: %g, %s\n", p.what, now, back ? "as saved" : "NOT as saved");
   }
   return ok;
 }
