@@ -141,8 +141,8 @@ void MIDIMessageManager::sendSingleMultiRequestSysexFromLibrarian() {
 
 bool MIDIMessageManager::sendPatchToDeviceFromLibrarian(const LibrarianPatch& record, int part, int slot) {
   return startJob(JobThread::kTransfer, MIDIMessageSender::kJobLibraryRecordOut, [&](MIDIMessageSender& r) {
-    r.mRecordCopy = record;
-    r.mLibrarianPatch = &r.mRecordCopy;
+    r.mLibrarianPatchCopy = std::make_shared<LibrarianPatch>(record);
+    r.mLibrarianPatch = r.mLibrarianPatchCopy.get();
     r.mPart = part;
     r.mSlot = slot;
   });

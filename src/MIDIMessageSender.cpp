@@ -33,9 +33,10 @@ MIDIMessageSender::~MIDIMessageSender() = default;
 
 void MIDIMessageSender::resetArguments() {
   mLibrarianPatch = nullptr;
+  mLibrarianPatchCopy.reset();
+  mTempo = 0;
   mSlot = mLowerBank = mFirstRecord = mPart = mDeviceId = 0;
   mToEditor = mFromActiveSlot = mToDevice = mToLibrarian = mInitToEditor = false;
-  mRecordCopy = LibrarianPatch();
   mBankCopy.clear();
   mHasBank = false;
 }
@@ -46,7 +47,10 @@ bool MIDIMessageSender::stopping() const { return mManager && mManager->stopping
 
 void MIDIMessageSender::run() {
   try {
-    if (mManager && mManager->mJobHook) mManager->mJobHook(*this);
+    if (mManager && mManager->mJobHook) {
+      mManager->mJobHook(*this);
+      if (mManager->mJobHookReplacesJob) return;
+    }
     switch (mJob) {
       case kJobTIArrangementPush: sendTIArrangementToDevice(mToLibrarian); break;
       case kJobArrangementPush: sendArrangementToDevice(mToLibrarian); break;

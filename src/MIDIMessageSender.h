@@ -19,6 +19,7 @@
 // 17, and any code above 20 or below 0, does nothing.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ class MIDIMessageSender : public Poco::Runnable {
   // Written by a starter only while this record's thread is idle (under the manager's start lock);
   // read by the job when it starts.
   int mJob = kJobNone;
-  LibrarianPatch* mLibrarianPatch = nullptr;  // job 5: the record to send (mRecordCopy when started by the manager)
+  LibrarianPatch* mLibrarianPatch = nullptr;  // job 5: the record to send (mLibrarianPatchCopy)
   int mSlot = 0;                              // job 5: its slot in its bank
   int mLowerBank = 0;                         // job 6: 0 upper librarian bank, 1 lower
   int mFirstRecord = 0;                       // job 6: first record to store
@@ -155,6 +156,10 @@ class MIDIMessageSender : public Poco::Runnable {
   bool mToDevice = false;                     // jobs 3, 4: send the built dump
   bool mToLibrarian = false;                  // jobs 0, 1, 3, 4: feed the dump into the capture
   bool mInitToEditor = false;                 // jobs 13 to 15: always false
+  int mTempo = 0;                             // job 19: 120, not read
+  // Job 5: the record's own copy, which mLibrarianPatch points at, so that a rescan that frees
+  // the bank while the job runs leaves the job's record alone.
+  std::shared_ptr<LibrarianPatch> mLibrarianPatchCopy;
   // Set, cleared and read by the running job.
   std::atomic<bool> mFailed{false};
   // Set by the main thread (the cancel button) and by teardown; cleared and polled by the jobs
@@ -164,11 +169,10 @@ class MIDIMessageSender : public Poco::Runnable {
   Ravazed* mPlug;
   MIDIMessageManager* mManager;  // the owner: hosts, captures, clock state, stop flag, job hook
 
-  // What jobs 5 and 6 send, copied by their starters on the main thread, so that a rescan of the
-  // library while they run (up to 86 s) frees nothing they use.
-  LibrarianPatch mRecordCopy;                 // job 5
-  std::vector<LibrarianPatch> mBankCopy;      // job 6: the records from mFirstRecord on, at most 128
-  bool mHasBank = false;                      // job 6: a bank was found
+  // What job 6 stores, copied by its starter on the main thread, so that a rescan of the library
+  // while it runs (up to 86 s) frees nothing it uses.
+  std::vector<LibrarianPatch> mBankCopy;      // the records from mFirstRecord on, at most 128
+  bool mHasBank = false;                      // a bank was found
 
   // ---- Job methods (each on its record's thread) ----
   void sendTIArrangementToDevice(bool toLibrarian);                           // 0
