@@ -6,12 +6,49 @@
 #include <ctime>
 #include <exception>
 
+#include "IControl.h"
 #include "IParam.h"
 #include "MIDIMessageManagerGlobal.h"
 #include "MIDIMessageManagerHost.h"
 #include "MIDIMessageSenderProtocol.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
+
+namespace {
+
+// The editor's own transfer host: each call hands over to the plug-in object, without its plug
+// lock, which the main thread may hold for a while (a randomization pauses under it).
+class RavazedTransferHost final : public TransferHost {
+ public:
+  explicit RavazedTransferHost(Ravazed* plug) : mPlug(plug) {}
+
+  std::atomic<bool>& replyReceived() override { return mPlug->mReplyReceived; }
+  bool midiOutputReady() override { return mPlug->mMidiOutputReady; }
+  bool multiMode() override { return mPlug->mMultiMode; }
+  bool categoryMode() override { return mPlug->mCategoryMode; }
+  bool sendClockTicks() override { return mPlug->mSendClockTicks; }
+  bool sendClockStartStop() override { return mPlug->mSendClockStartStop; }
+  int selectedUpperSlot() override { return mPlug->mLibrarian ? mPlug->mLibrarian->mSelectedUpperSlot : 0; }
+  void setSelectedUpperSlot(int slot) override {
+    if (mPlug->mLibrarian) mPlug->mLibrarian->mSelectedUpperSlot = slot;
+  }
+  void showStatus(const std::string& text) override {
+    if (mPlug->mStatusLine1) mPlug->mStatusLine1->SetTextFromPlug(text);
+  }
+  void SetLibrarianStatusUnsaved(bool unsaved) override { mPlug->SetLibrarianStatusUnsaved(unsaved); }
+  bool SendMidiSysex2(const std::vector<uint8_t>& bytes) override { return mPlug->SendMidiSysex2(bytes); }
+  void sendMidiMsgAndLog(IMidiMsg* msg) override { mPlug->sendMidiMsgAndLog(msg); }
+  void refreshFoldersOnMainThread() override {
+    // The queue belongs to the plug-in: work still waiting when it goes is dropped with it.
+    Ravazed* plug = mPlug;
+    plug->libraryWorkQueue()->post([plug] { plug->OnParamChange(JobParam::kRefreshFolders); }, this);
+  }
+
+ private:
+  Ravazed* mPlug;
+};
+
+}  // namespace
 
 MIDIMessageManager::MIDIMessageManager(Ravazed* plug, PatchManager* patchManager, PatchLibrarian* librarian,
                                        IGraphics* graphics, ControlDisplay*)
@@ -23,6 +60,8 @@ MIDIMessageManager::MIDIMessageManager(Ravazed* plug, PatchManager* patchManager
   mOwnDumpHost = makeRavazedDumpHost(plug, patchManager);
   mDumpHost = mOwnDumpHost.get();
   if (mDumpHost) initDecodedRanges();
+  if (plug) mOwnTransferHost = std::make_unique<RavazedTransferHost>(plug);
+  mTransferHost = mOwnTransferHost.get();
 }
 
 MIDIMessageManager::~MIDIMessageManager() { stopAllJobs(); }
@@ -99,12 +138,13 @@ void MIDIMessageManager::stopAllJobs() {
   }
 }
 
-void MIDIMessageManager::sendArrangementToDevice(Ravazed* plug, bool toLibrarian) {
-  startJob(JobThread::kTransfer, MIDIMessageSender::kJobArrangementPush, [&](MIDIMessageSender& r) {
-    if (!toLibrarian && plug) plug->mArrangementPushActive = true;
-    r.mToLibrarian = toLibrarian;
-    mReplyComplete = false;
-  });
+bool MIDIMessageManager::sendArrangementToDevice(Ravazed* plug, bool toLibrarian, int waitForIdleMs) {
+  return startJobWhenIdle(JobThread::kTransfer, MIDIMessageSender::kJobArrangementPush, waitForIdleMs,
+                          [&](MIDIMessageSender& r) {
+                            if (!toLibrarian && plug) plug->mArrangementPushActive = true;
+                            r.mToLibrarian = toLibrarian;
+                            mReplyComplete = false;
+                          });
 }
 
 void MIDIMessageManager::sendActiveArrangementRequestSysex(bool toEditor) {

@@ -116,7 +116,9 @@ class MIDIMessageManager {
 
   // ---- Starters (host main thread), each dropped silently while the transfer thread is busy ----
   // Job 1; toLibrarian false also sets the plug-in's mArrangementPushActive. Clears mReplyComplete.
-  void sendArrangementToDevice(Ravazed* plug, bool toLibrarian);
+  // With waitForIdleMs, a running job is waited for that long first (startJobWhenIdle). False when
+  // the push did not start.
+  bool sendArrangementToDevice(Ravazed* plug, bool toLibrarian, int waitForIdleMs = 0);
   // Job 7; toEditor true also sets mEditorRequestActive.
   void sendActiveArrangementRequestSysex(bool toEditor);
   // Job 11 with the edited part; the single capture is cleared and armed.
@@ -266,6 +268,7 @@ class MIDIMessageManager {
 
   std::unique_ptr<DumpHost> mOwnDumpHost;
   DumpHost* mDumpHost = nullptr;
+  std::unique_ptr<TransferHost> mOwnTransferHost;
   TransferHost* mTransferHost = nullptr;
   std::atomic<bool> mStopping{false};
   std::mutex mStartLocks[3];   // one per thread: guards that thread's record and needsJoin

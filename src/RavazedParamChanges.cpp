@@ -536,6 +536,7 @@ void SwitchDatatype(Ravazed& plug, int v) {
 }
 
 // kRandomize: the edited part gets random settings, which are sent to the device.
+constexpr int kMultiAfterPartPushMs = 3000;
 void RandomizePart(Ravazed& plug) {
   MIDIMessageManager* manager = plug.mMidiManager.get();
   if (!manager) return;
@@ -547,8 +548,12 @@ void RandomizePart(Ravazed& plug) {
   if (shared) {
     plug.mPushGlobalFirst = false;
     plug.mPushMultiOnly = true;
-    Sleep(600);
-    manager->sendArrangementToDevice(&plug, false);
+    // The multi follows the part push once that has ended (it pauses a poll interval, up to 600 ms
+    // after its dump); a push that cannot start is said.
+    if (!manager->sendArrangementToDevice(&plug, false, kMultiAfterPartPushMs)) {
+      Show(plug.mStatusLine1, "Part Randomized, multi NOT sent: device busy!");
+      return;
+    }
   }
   Show(plug.mStatusLine1, "Part Randomized");
 }
