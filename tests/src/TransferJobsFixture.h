@@ -38,7 +38,6 @@ class JobTestPlug : public dumptest::CodecTestPlug {
   bool SendMidiSysex2(std::vector<uint8> bytes) override { return SendMidiSysex2ToPort(bytes); }
   bool SendMidiMsg(IMidiMsg* msg) override { return SendMidiMsgToPort(msg); }
   JobHost* host = nullptr;
-  std::function<void(const ISysEx&)> tap;  // every SysEx from the input port, before the host
 };
 
 struct StatusText {
@@ -184,7 +183,6 @@ class JobHost : public dumptest::TestDumpHost, public TransferHost {
 };
 
 inline void JobTestPlug::ProcessSysEx(ISysEx* msg, bool fromPort) {
-  if (tap) tap(*msg);
   if (host && fromPort) host->Input(msg->mData, msg->mSize);
 }
 
