@@ -10,6 +10,7 @@
 #include "IParam.h"
 #include "MIDIMessageManagerGlobal.h"
 #include "MIDIMessageManagerHost.h"
+#include "MIDIMessageManagerInput.h"
 #include "MIDIMessageSenderProtocol.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
@@ -155,8 +156,10 @@ void MIDIMessageManager::sendActiveArrangementRequestSysex(bool toEditor) {
 }
 
 // The three librarian requests arm their capture only when the job really starts, so a request
-// refused while another job runs leaves that job's capture alone.
+// refused while another job runs leaves that job's capture alone. They arm under the plug lock,
+// under which the MIDI input fills the captures.
 void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiveSlot) {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobSingleToLibrary, [&](MIDIMessageSender& r) {
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
@@ -166,6 +169,7 @@ void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiv
 }
 
 void MIDIMessageManager::sendAllPatchRequestSysexFromLibrarian() {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobAllSinglesToLibrary, [&](MIDIMessageSender&) {
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
@@ -173,6 +177,7 @@ void MIDIMessageManager::sendAllPatchRequestSysexFromLibrarian() {
 }
 
 void MIDIMessageManager::sendSingleMultiRequestSysexFromLibrarian() {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobMultiToLibrary, [&](MIDIMessageSender&) {
     mPerformanceRequest.clear();
     mPerformanceRequest.mArmed = true;

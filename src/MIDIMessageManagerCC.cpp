@@ -3,6 +3,7 @@
 // control changes act as panel changes, program changes call up library records or device programs,
 // and the rest passes on to the device.
 #include <algorithm>
+#include <functional>
 
 #include "Clock.h"
 #include "IControl.h"
@@ -231,6 +232,10 @@ void MIDIMessageManager::ProcessMidiMsgFromDAW(IMidiMsg* msg, int part) {
   const IMidiMsg::EStatusMsg kind = msg->StatusMsg();
   Ravazed& plug = *mPlug;
   bool passOn = true;
+  // The pause of a program change and what follows it run on their own thread (this may be the
+  // host's render thread, and it holds the plug lock), once the received message has been passed
+  // on: that thread's request shows the processing overlay, which would hold it.
+  std::function<void()> later;
   if (kind == IMidiMsg::kControlChange) {
     if (plug.mDawFilterBlocked[kFilterCC]) return;
     const int cc = msg->mData1, value = msg->mData2;
@@ -246,24 +251,22 @@ void MIDIMessageManager::ProcessMidiMsgFromDAW(IMidiMsg* msg, int part) {
     if (part >= 0 && part < InputParam::kParts) {
       if (ParamInt(plug, InputParam::kControlLibrary) == 1) {
         SelectUpperSlot(plug, program);
-        // The pause and what follows it run on their own thread: this may be the host's render
-        // thread, and it holds the plug lock.
-        mHostProgramChangeSteps.post([this, program, part] {
+        later = [this, program, part] {
           Sleep(200);
-          ScopedPlugLock later(mPlug);
+          ScopedPlugLock lock(mPlug);
           if (stopping()) return;
           mPlug->SetLibrarianRequestActive(false);
           mPlug->sendPatchToDeviceFromLibrarian(program, mPlug->mLibrarianView ? mPlug->mLibrarianView->mLowerGridActive : 0,
                                                 part);
-        });
+        };
       } else if (ParamInt(plug, InputParam::kPartProgChange + part) == 1) {
         plug.SetLibrarianRequestActive(false);
         plug.AllSoundsOff(part, false);
         IMidiMsg change(0, static_cast<uint8>(0xC0 | part), static_cast<uint8>(program), 0);
         plug.SendMidiMsg(&change);
-        mHostProgramChangeSteps.post([this, program, part] {
+        later = [this, program, part] {
           Sleep(300);
-          ScopedPlugLock later(mPlug);
+          ScopedPlugLock lock(mPlug);
           if (stopping()) return;
           startJob(JobThread::kTransfer, MIDIMessageSender::kJobPartRequest, [&](MIDIMessageSender& r) {
             mEditorRequestActive = true;
@@ -273,7 +276,7 @@ void MIDIMessageManager::ProcessMidiMsgFromDAW(IMidiMsg* msg, int part) {
           const VirusProtocol::SysExBytes relay = VirusProtocol::programChangeRelay(mPlug->mDeviceId, part);
           mPlug->SendMidiSysex(relay.data(), static_cast<int>(relay.size()));
           SelectUpperSlot(*mPlug, program);
-        });
+        };
       }
     }
   } else if (int filter = FilterOf(kind); filter >= 0) {
@@ -283,6 +286,7 @@ void MIDIMessageManager::ProcessMidiMsgFromDAW(IMidiMsg* msg, int part) {
   }
   if (plug.mLedsFollowInput) LightPartLed(plug, FirstPartOnChannel(plug, msg->Channel()));
   if (passOn) plug.MIDIOutRoutingSwitch(msg);
+  if (later) mHostProgramChangeSteps.post(std::move(later));
 }
 
 void MIDIMessageManager::getLegacyCCparam(int cc, int row, int value, bool refreshTab, bool fromHardware) {

@@ -11,6 +11,7 @@
 #include "MIDIMessageManagerInput.h"
 #include "MIDIMessageSenderProtocol.h"
 #include "Ravazed.h"
+#include "RavazedDispatchSupport.h"
 
 using namespace VirusProtocol;
 
@@ -173,7 +174,8 @@ class ParameterChangeReader {
  public:
   ParameterChangeReader(MIDIMessageManager& m, ScopedPlugLock& lock) : m(m), plug(*m.mPlug), lock(lock) {}
 
-  // Steps 4 to 6 for an 11-byte message whose four bytes are all below 0x80.
+  // An 11-byte message whose four bytes are all below 0x80: the program-change notification, else
+  // its route, the fallback when the route found nothing, and the main tab's redraw when asked for.
   void Read(const ParameterChange& pc) {
     if (isProgramChangeNotification(pc)) {
       // A handled notification leaves its redraw to the next interpretation.
@@ -182,13 +184,13 @@ class ParameterChangeReader {
     }
     lookupPart = pc.part;
     const RouteRow& row = FindRoute(isTIModel(plug.mVirusModel), pc.page, pc.param);
-    if (!Apply(row, pc)) return;  // steps 5 and 6 skipped
+    if (!Apply(row, pc)) return;  // no fallback, no redraw
     if (m.mNoControlFound) Fallback(pc);
     if (m.mRefreshMainTab) plug.OnParamChange(RavazedParam::kMainTab);
   }
 
  private:
-  // False when the end of the interpretation is to be skipped.
+  // False when neither the fallback nor the redraw follows.
   bool Apply(const RouteRow& row, const ParameterChange& pc) {
     const int page = pc.page, param = pc.param;
     const int part = row.partZero ? 0 : pc.part;
@@ -212,7 +214,7 @@ class ParameterChangeReader {
         const int type = ParamInt(plug, InputParam::kFilterBType);
         Family family = Family::kKnob;
         if (type >= 9 && (param == 23 || param == 24)) family = Family::kKnob2;
-        if (type < 9 && type == 2 && param == 23) family = Family::kKnob3;
+        if (type == 2 && param == 23) family = Family::kKnob3;
         m.processSysExToUI(Find(plug, family, page, part, param), value, false);
         break;
       }
@@ -286,8 +288,8 @@ class ParameterChangeReader {
     if (!isTIModel(plug.mVirusModel)) plug.mEditedPart = value;
   }
 
-  // Step 5: the part used for the lookup; knob, slider, button, menu applied directly, else the
-  // TI lookup.
+  // After a lookup that found nothing, for the part used for the lookup: knob, slider, button, menu
+  // applied directly (no mirrors), else the TI lookup.
   void Fallback(const ParameterChange& pc) {
     const int page = pc.page, param = pc.param, value = pc.value;
     if (page == kPageTISetup && param == 45) {
@@ -335,7 +337,6 @@ constexpr PreDelayMirror kPreDelayMirrors[] = {
     {InputParam::kTIRvbPreDlyHall, {-1, -1, -1, 0}},
 };
 
-bool InBlock(int idx, int block) { return idx >= block && idx < block + InputParam::kParts; }
 
 }  // namespace
 
@@ -441,7 +442,7 @@ void MIDIMessageManager::processSysExToUI(IControl* control, int value, bool ref
 
   // Pre-delay mirrors: straight into the values, each within its own range.
   for (const PreDelayMirror& mirror : kPreDelayMirrors) {
-    if (!InBlock(idx, mirror.received)) continue;
+    if (!InPartBlock(idx, mirror.received)) continue;
     const int part = idx - mirror.received;
     for (int k = 0; k < 4; ++k) {
       if (mirror.limits[k] == 0) continue;
@@ -452,7 +453,7 @@ void MIDIMessageManager::processSysExToUI(IControl* control, int value, bool ref
   }
   // Tempo mirrors: through the GUI, so the controls follow.
   const bool global = idx == RavazedParam::kGlobalTempo;
-  const bool classic = InBlock(idx, InputParam::kTempoClassic), ti = InBlock(idx, InputParam::kTempoTI);
+  const bool classic = InPartBlock(idx, InputParam::kTempoClassic), ti = InPartBlock(idx, InputParam::kTempoTI);
   if (global || classic || ti) {
     const int received = global ? -1 : idx - (classic ? InputParam::kTempoClassic : InputParam::kTempoTI);
     for (int q = 0; q < InputParam::kParts; ++q) {

@@ -1,6 +1,7 @@
 #include "MIDIMessageSenderProtocol.h"
 
 #include <algorithm>
+#include <climits>
 
 unsigned char calculateCheckSum(const std::vector<unsigned char>& message) {
   const int size = static_cast<int>(message.size());
@@ -196,13 +197,22 @@ bool readdressDump(SysExBytes& dump, int deviceId, int command, int bank, int pr
   return writeChecksums(dump);
 }
 
+namespace {
+// True when the ten name characters from firstIndex lie inside a message of size bytes. Compared
+// without adding to firstIndex, which may be any int.
+bool nameFits(int size, int firstIndex) {
+  return firstIndex >= 0 && size >= kNameLength && firstIndex <= size - kNameLength;
+}
+}  // namespace
+
 std::string readName(const unsigned char* data, int size, int firstIndex) {
-  if (data == nullptr || firstIndex < 0 || size < firstIndex + kNameLength) return std::string();
+  if (data == nullptr || !nameFits(size, firstIndex)) return std::string();
   return std::string(reinterpret_cast<const char*>(data + firstIndex), kNameLength);
 }
 
 bool writeName(SysExBytes& message, int firstIndex, const std::string& name) {
-  if (firstIndex < 0 || static_cast<int>(message.size()) < firstIndex + kNameLength) return false;
+  if (message.size() > static_cast<size_t>(INT_MAX) || !nameFits(static_cast<int>(message.size()), firstIndex))
+    return false;
   for (int i = 0; i < kNameLength; ++i) {
     unsigned char c = i < static_cast<int>(name.size()) ? static_cast<unsigned char>(name[static_cast<size_t>(i)]) : ' ';
     message[static_cast<size_t>(firstIndex + i)] = nameByte(c);

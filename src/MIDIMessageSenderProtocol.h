@@ -172,10 +172,11 @@ unsigned char checksumOver(const unsigned char* data, int size, int first, int l
 // false is returned.
 bool readdressDump(SysExBytes& dump, int deviceId, int command, int bank, int program);
 
-// Reads the ten name characters at firstIndex; "" when the message is too short to hold them.
+// Reads the ten name characters at firstIndex; "" when they do not all lie inside the message
+// (any index, negative or past the end, is safe).
 std::string readName(const unsigned char* data, int size, int firstIndex);
 // Writes up to ten characters of name at firstIndex, padded with blanks, each through nameByte.
-// Returns false when the message is too short.
+// Returns false, changing nothing, when the ten characters do not all lie inside the message.
 bool writeName(SysExBytes& message, int firstIndex, const std::string& name);
 
 // ---- Recognising incoming SysEx -----------------------------------------------------------------

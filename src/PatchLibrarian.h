@@ -138,13 +138,17 @@ class PatchLibrarian {
   void rec_dir(const std::string& folder, std::vector<std::string>* folders);
   void parseFolderFiles(Poco::File file, Poco::Path path, int depth, int kind, int,
                         std::string extension);
+  // Reads the records in the first length bytes of a bank file into bank. Dumps that are not in a
+  // device size are passed over and counted; the debug log gets one line per file with their count
+  // and the first reason.
   void loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank, int);
   int readMIDIMessage(ByteChunk* chunk, int& position, PatchFile* bank, int);
   int readSysExMessage(ByteChunk* chunk, int& position, PatchFile* bank, int);
 
   // Split and filling (PatchLibrarianCreateNewFiles.cpp).
   void fillUncompletedBankFiles(PatchFile* bank, bool classic);
-  // Writes one group of a split; returns false when the group could not be written.
+  // Writes one group of a split; returns false when the group could not be written. Each call
+  // walks the whole source; the scan's own split sorts the records once (writeSplitGroup).
   bool createNewPatchFile(PatchFile* source, std::string folder, std::string fileName,
                           std::string extension, std::string path, int kind, int index,
                           bool midiFile, bool multis);
@@ -184,17 +188,35 @@ class PatchLibrarian {
   std::vector<uint8_t> buildBankImage(const std::vector<LibrarianPatch>& records, bool midiFile,
                                       bool layoutMulti, bool classic, uint8_t endDelta);
   // Writes bytes to path through a temporary file beside it that is renamed into place, so that
-  // an existing file is replaced only by a complete one. Logs and returns false on failure.
+  // an existing file is replaced only by a complete one, which keeps the old file's permission
+  // bits. An existing file whose owner-write bit is clear is left untouched and refused. Logs and
+  // returns false on failure.
   bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
   // path itself when nothing exists there, else the first free "name (n).ext" beside it.
   static std::string freeFileName(const std::string& path);
 
  private:
   int readDump(const std::vector<uint8_t>& data, int& position, PatchFile* bank);
+  // The records of a file to split, in file order, sorted into singles and multis in one pass.
+  struct SplitRecords {
+    std::vector<const LibrarianPatch*> singles, multis;
+    int classicRecords = 0;
+    bool classicSingles = true;  // singles go out in the classic layout (else TI)
+  };
+  static SplitRecords collectSplitRecords(const PatchFile& source);
+  // Writes group index + 1 (128 records from (index + 1) * 128) of the singles or the multis beside
+  // path, named after fileName; true when there is no such group.
+  bool writeSplitGroup(const SplitRecords& split, bool multis, const std::string& fileName,
+                       const std::string& extension, const std::string& path, int index, bool midiFile);
   void scanOnce(const std::string& root);
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();
   void reportSaveFailure(const std::string& path);
+  // Counts a record of the file being read that is passed over; the first reason is kept for the
+  // file's one log line.
+  void noteSkippedRecord(const std::string& reason);
   std::string mCurrentFile;               // the file being read, for log lines
+  long long mSkippedRecords = 0;          // records of that file passed over so far
+  std::string mFirstSkipReason;           // why the first of them was passed over
   std::set<std::string> mVisitedFolders;  // real paths of the folders walked in this scan
 };

@@ -212,20 +212,31 @@ std::string PatchLibrarian::freeFileName(const std::string& path) {
   }
 }
 
+PatchLibrarian::SplitRecords PatchLibrarian::collectSplitRecords(const PatchFile& source) {
+  SplitRecords split;
+  for (const LibrarianPatch& record : source.mPatches) {
+    if (record.mIsTI == 0) ++split.classicRecords;
+    if (record.mMessages.empty() || record.mMessages[0].mBytes.size() <= 6) continue;
+    const uint8_t kind = record.mMessages[0].mBytes[6];
+    if (kind == 0x10) split.singles.push_back(&record);
+    if (kind == 0x11) split.multis.push_back(&record);
+  }
+  // Singles are written in the TI layout when most of the source's records are TI singles.
+  split.classicSingles = split.classicRecords >= static_cast<int>(source.mPatches.size() / 2);
+  return split;
+}
+
 bool PatchLibrarian::createNewPatchFile(PatchFile* source, std::string folder, std::string fileName,
                                         std::string extension, std::string path, int kind, int index,
                                         bool midiFile, bool multis) {
-  const uint8_t wanted = multis ? 0x11 : 0x10;
-  std::vector<const LibrarianPatch*> collected;
-  int classicRecords = 0;
-  for (const LibrarianPatch& record : source->mPatches) {
-    if (record.mIsTI == 0) ++classicRecords;
-    if (!record.mMessages.empty() && record.mMessages[0].mBytes.size() > 6 &&
-        record.mMessages[0].mBytes[6] == wanted) {
-      collected.push_back(&record);
-    }
-  }
+  const SplitRecords split = collectSplitRecords(*source);
+  return writeSplitGroup(split, multis, fileName, extension, path, index, midiFile);
+}
 
+bool PatchLibrarian::writeSplitGroup(const SplitRecords& split, bool multis, const std::string& fileName,
+                                     const std::string& extension, const std::string& path, int index,
+                                     bool midiFile) {
+  const std::vector<const LibrarianPatch*>& collected = multis ? split.multis : split.singles;
   const size_t first = static_cast<size_t>(kBankSize) * static_cast<size_t>(index + 1);
   const size_t count = collected.size();
   const size_t groupSize = first < count ? std::min<size_t>(kBankSize, count - first) : 0;
@@ -237,8 +248,7 @@ bool PatchLibrarian::createNewPatchFile(PatchFile* source, std::string folder, s
   group.reserve(groupSize);
   for (size_t i = first; i < first + groupSize; ++i) group.push_back(*collected[i]);
 
-  // Singles are written in the TI layout when most of the source's records are TI singles.
-  const bool classic = multis || classicRecords >= static_cast<int>(source->mPatches.size() / 2);
+  const bool classic = multis || split.classicSingles;
   // A short group of singles is written filled up, as the library shows it: a file of a few
   // records would fall under the size below which the scan passes files over.
   if (!multis) {

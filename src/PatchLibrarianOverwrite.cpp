@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <Poco/File.h>
@@ -13,6 +14,16 @@
 #include "PatchLibrarian.h"
 
 bool PatchLibrarian::writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // The rename below would replace a write-protected file as easily as any other, and the new file
+  // would come with default permissions. A file its owner may not write is refused as a direct
+  // write would refuse it; the mode bits decide, whoever runs the editor (root may write anything).
+  struct stat existing {};
+  const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (replacing && (existing.st_mode & S_IWUSR) == 0) {
+    logLine("cannot replace file " + path + ": it is write-protected");
+    return false;
+  }
+
   static int counter = 0;
   const std::string temporary =
       path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -24,6 +35,10 @@ bool PatchLibrarian::writeFileAtomically(const std::string& path, const std::vec
       out.close();
       ok = !out.fail();
     }
+  }
+  if (ok && replacing && ::chmod(temporary.c_str(), existing.st_mode & 07777) != 0) {
+    logLine("cannot give the new file the permissions of " + path);
+    ok = false;
   }
   if (ok) {
     try {

@@ -172,24 +172,18 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
     }
     logLine("moved file " + convertedFolder + " due to mismatching data in package!");
 
-    size_t singles = 0;
-    size_t multis = 0;
-    for (const LibrarianPatch& record : bank->mPatches) {
-      const auto& bytes = record.mMessages[0].mBytes;
-      if (bytes[6] == 0x10) ++singles;
-      if (bytes[6] == 0x11) ++multis;
-    }
+    // One pass sorts the records into singles and multis; each group of 128 is then written from
+    // its own slice, so that splitting stays linear in the size of the file.
+    const SplitRecords split = collectSplitRecords(*bank);
     mBankSplitCount = static_cast<int>(bank->mPatches.size() / kBankSize);
     const bool midiFile = extension == "mid";
-    const size_t singleGroups = (singles + kBankSize - 1) / kBankSize;
-    const size_t multiGroups = (multis + kBankSize - 1) / kBankSize;
+    const size_t singleGroups = (split.singles.size() + kBankSize - 1) / kBankSize;
+    const size_t multiGroups = (split.multis.size() + kBankSize - 1) / kBankSize;
     for (size_t g = 0; g < singleGroups; ++g) {
-      createNewPatchFile(bank, bank->mFolderName, bank->mFileName, extension, fullPath, kind,
-                         static_cast<int>(g) - 1, midiFile, false);
+      writeSplitGroup(split, false, bank->mFileName, extension, fullPath, static_cast<int>(g) - 1, midiFile);
     }
     for (size_t g = 0; g < multiGroups; ++g) {
-      createNewPatchFile(bank, bank->mFolderName, bank->mFileName, extension, fullPath, kind,
-                         static_cast<int>(g) - 1, midiFile, true);
+      writeSplitGroup(split, true, bank->mFileName, extension, fullPath, static_cast<int>(g) - 1, midiFile);
     }
     mSplitDone = true;
     mReloadNeeded = true;
@@ -218,6 +212,8 @@ void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank
   static const uint8_t kMidiHeader[8] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06};
   int position = 0;
   int calls = 0;
+  mSkippedRecords = 0;
+  mFirstSkipReason.clear();
   if (std::equal(kMidiHeader, kMidiHeader + 8, d.begin())) {
     position = 14;
     while (readMIDIMessage(chunk, position, bank, ++calls) > 0) {
@@ -226,6 +222,15 @@ void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank
     while (readSysExMessage(chunk, position, bank, ++calls) > 0) {
     }
   }
+  // One line per file: a damaged file of millions of short dumps must not flood the log.
+  if (mSkippedRecords > 0) {
+    logLine("skipped " + std::to_string(mSkippedRecords) + (mSkippedRecords == 1 ? " record" : " records") +
+            " in " + mCurrentFile + "; the first: " + mFirstSkipReason);
+  }
+}
+
+void PatchLibrarian::noteSkippedRecord(const std::string& reason) {
+  if (mSkippedRecords++ == 0) mFirstSkipReason = reason;
 }
 
 // The two readers differ only in the file form they are called for; both take a dump only in the
@@ -276,14 +281,14 @@ int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, Patch
   LibrarianPatch record;
   if (kind == 0x11) {
     if (size != kMultiSize) {
-      logLine("skipped a multi dump of " + std::to_string(size) + " bytes in " + mCurrentFile);
+      noteSkippedRecord("a multi dump of " + std::to_string(size) + " bytes");
       return position;
     }
     record.mName.assign(message.mBytes.begin() + 13, message.mBytes.begin() + 23);
     bank->mIsMulti = 1;
   } else {
     if (size != kClassicSingleSize && size != kTISingleSize) {
-      logLine("skipped a single dump of " + std::to_string(size) + " bytes in " + mCurrentFile);
+      noteSkippedRecord("a single dump of " + std::to_string(size) + " bytes");
       return position;
     }
     auto& m = message.mBytes;

@@ -68,8 +68,12 @@ void Ravazed::ProcessSysEx(ISysEx* msg, bool fromPort) {
     if (mMiniMixerLayer) mMiniMixerLayer->setControlsDirty();
     // Every change from the panel after a message of the device is sent again, even when it
     // returns a control to the value it had before a dump moved it.
-    for (int idx = 0; idx < NParams(); ++idx)
-      if (ControlAction* action = GetParam(idx)->mControlAction) action->mLastValue = -1.0;
+    // Under the plug lock, which orders these stores with the control actions' reads.
+    for (int idx = 0; idx < NParams(); ++idx) {
+      ControlAction* action = GetParam(idx)->mControlAction;
+      if (action && action->mLastValue.load(std::memory_order_relaxed) != -1.0)
+        action->mLastValue.store(-1.0, std::memory_order_relaxed);
+    }
   }
   if (mMidiManager->mReplyComplete) mReplyReceived = true;
 }

@@ -1,24 +1,139 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything in parallel and runs the whole test suite, with a JACK
-# server on the dummy driver for the tests that use real MIDI ports.
+# Installs what is missing, builds the tree three times in parallel (plain; AddressSanitizer with
+# UndefinedBehaviorSanitizer, which also holds the fuzz targets; ThreadSanitizer), runs the unit
+# tests of every build, runs each fuzz target for a short fixed time, and last, on a quiet machine,
+# the tests that use real MIDI ports on a JACK server of our own (dummy driver). Ends with one line
+# "N passed, N failed" and the time of each stage.
+#
+#   RAVAZED_VARIANTS      builds to make and test (default "plain asan tsan")
+#   RAVAZED_FUZZ_SECONDS  time per fuzz target (default 20; 0 skips fuzzing)
+#   BUILD_DIR             the plain build folder (default build); the others are <it>-asan, <it>-tsan
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash tools/install-deps.sh
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
 
-# A JACK server of our own, named after the build folder, so that runs in other build folders never
-# share or stop it. The name stays the same from run to run: JACK takes back the registration of a
-# server of the same name that ended abnormally, while stale ones of other names would count against
-# its limit of eight servers. The JACK tests must not skip here.
-build_id=$(cd "$build" && pwd | cksum | cut -d' ' -f1)
-export JACK_DEFAULT_SERVER="ravazed-test-$build_id"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
-export RAVAZED_REQUIRE_JACK=1
+plain=${BUILD_DIR:-build}
+read -r -a variants <<<"${RAVAZED_VARIANTS:-plain asan tsan}"
+fuzz_seconds=${RAVAZED_FUZZ_SECONDS:-20}
+cores=$(nproc)
+status=0
+summary="$plain/run-tests-summary.log"   # "tests failed out of" lines of every test run
+stages=()                                # "name seconds" of every stage, in order
+
+has_variant() {
+  local v
+  for v in "${variants[@]}"; do [ "$v" = "$1" ] && return 0; done
+  return 1
+}
+folder_of() {
+  case $1 in
+    plain) echo "$plain" ;;
+    *) echo "$plain-$1" ;;
+  esac
+}
+stage() {  # stage NAME COMMAND...: runs the command, keeps its time, notes a failure
+  local name=$1 start=$SECONDS
+  shift
+  "$@" || status=1
+  stages+=("$name $((SECONDS - start))")
+}
+
+# ---- Builds -------------------------------------------------------------------------------------
+# Each build folder holds the whole tree, so code added later is checked without further edits.
+configure_plain() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+configure_asan() {
+  if command -v clang++ >/dev/null 2>&1; then
+    CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DRAVAZED_SANITIZE=address -DRAVAZED_FUZZ=ON -DRAVAZED_BUILD_BENCH=OFF
+  else
+    echo "run-tests: clang is missing; AddressSanitizer build with g++ and no fuzz targets" >&2
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVAZED_SANITIZE=address -DRAVAZED_BUILD_BENCH=OFF
+  fi
+}
+configure_tsan() {
+  local compilers=()
+  command -v clang++ >/dev/null 2>&1 && compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compilers[@]}" \
+    -DRAVAZED_SANITIZE=thread -DRAVAZED_BUILD_BENCH=OFF
+}
+build_variant() {  # build_variant VARIANT: configures (once) and builds, output in <folder>/build.log
+  local dir
+  dir=$(folder_of "$1")
+  mkdir -p "$dir"
+  # The build runs its own tools (panel art, panel descriptions), checked like the tests.
+  { [ -f "$dir/build.ninja" ] || "configure_$1" "$dir"; } >"$dir/build.log" 2>&1 &&
+    env $(sanitizer_env "$1") cmake --build "$dir" --parallel "$cores" >>"$dir/build.log" 2>&1
+}
+build_all() {  # all variants at once: the plain build does not wait for the slower ones
+  local pids=() v failed=0
+  for v in "${variants[@]}"; do
+    build_variant "$v" &
+    pids+=("$!:$v")
+  done
+  local p
+  for p in "${pids[@]}"; do
+    if ! wait "${p%%:*}"; then
+      echo "run-tests: the ${p#*:} build failed; the end of $(folder_of "${p#*:}")/build.log:" >&2
+      tail -n 40 "$(folder_of "${p#*:}")/build.log" >&2
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+# ---- Unit tests ---------------------------------------------------------------------------------
+# Sanitizer settings: every report fails the test; suppressions name only what is not ours.
+sanitizer_env() {
+  case $1 in
+    asan) echo "ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" ;;
+    tsan) echo "TSAN_OPTIONS=suppressions=$root/tools/sanitizers/tsan.supp:second_deadlock_stack=1" ;;
+  esac
+}
+ctest_variant() {  # ctest_variant VARIANT KIND CTEST-ARGS...
+  local v=$1 log="$(folder_of "$1")/ctest-$1-$2.log"
+  shift 2
+  echo "== $v: ctest $*"
+  env $(sanitizer_env "$v") ctest --test-dir "$(folder_of "$v")" --output-on-failure --timeout 300 "$@" >"$log" 2>&1
+  local rc=$?
+  grep -E "tests passed|tests failed out of|Failed|\*\*\*" "$log" | sed 's/^/   /' | tail -n 25
+  grep "tests failed out of" "$log" >>"$summary" || true
+  return $rc
+}
+unit_tests() {  # the tests that need no JACK server
+  ctest_variant "$1" unit --parallel "$cores" -E '^Jack'
+}
+jack_tests() {  # one at a time, on a quiet machine: a JACK server on the dummy driver misses cycles when every core is busy
+  ctest_variant "$1" jack --no-tests=error -R '^Jack'
+}
+
+# ---- Fuzzing ------------------------------------------------------------------------------------
+fuzz_targets() {
+  local log="$(folder_of asan)/fuzz-summary.log"
+  FUZZ_BUILD_DIR="$(folder_of asan)" bash tools/run-fuzz.sh "$fuzz_seconds" | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  # Each target counts as one test in the closing line.
+  local total failed
+  total=$(grep -cE "passed: |FAILED" "$log" || true)
+  failed=$(grep -c "FAILED" "$log" || true)
+  echo "fuzz targets: $failed tests failed out of $total" >>"$summary"
+  return $rc
+}
+
+# ---- JACK server --------------------------------------------------------------------------------
+# A server of our own, named after the plain build folder, so that runs in other folders never share
+# or stop it. The name stays the same from run to run: JACK takes back the registration of a server
+# of the same name that ended abnormally, while stale ones of other names would count against its
+# limit of eight servers. The JACK tests must not skip here.
+#
+# The server runs synchronously (-S): each cycle waits until every client has finished. In the
+# default asynchronous mode a client that misses its cycle (a slow machine, a sanitizer build) reads
+# a MIDI buffer while its writer already fills it for the next cycle, and receives messages twice,
+# mixed or not at all.
 jack_pid=""
-cleanup() {
+stop_jack() {
   if [ -n "$jack_pid" ] && kill -0 "$jack_pid" 2>/dev/null; then
     kill "$jack_pid" 2>/dev/null || true
     for _ in $(seq 1 50); do
@@ -28,20 +143,28 @@ cleanup() {
     kill -9 "$jack_pid" 2>/dev/null || true
     wait "$jack_pid" 2>/dev/null || true
   fi
+  jack_pid=""
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if command -v jackd >/dev/null 2>&1; then
+start_jack() {
+  mkdir -p "$plain"
+  build_id=$(cd "$plain" && pwd | cksum | cut -d' ' -f1)
+  export JACK_DEFAULT_SERVER="ravazed-test-$build_id"
+  export JACK_NO_START_SERVER=1
+  export JACK_NO_AUDIO_RESERVATION=1
+  export RAVAZED_REQUIRE_JACK=1
+  if ! command -v jackd >/dev/null 2>&1; then
+    echo "run-tests: jackd is not installed; the JACK tests will fail" >&2
+    return 0
+  fi
   if ! pgrep -x 'jackd|jackdbus' >/dev/null 2>&1; then
     # No JACK server runs: what JACK keeps in shared memory is left over from servers that ended
     # abnormally (a killed run), and would stop a new server from registering.
     rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* /dev/shm/jack_sem.* \
       /dev/shm/jack_ravazed-test-* 2>/dev/null || true
   fi
-  jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
+  jackd -S -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$plain/jackd.log" 2>&1 &
   jack_pid=$!
-  ready=""
+  local ready=""
   for _ in $(seq 1 50); do
     if jack_lsp >/dev/null 2>&1; then ready=1; break; fi
     kill -0 "$jack_pid" 2>/dev/null || break
@@ -49,22 +172,32 @@ if command -v jackd >/dev/null 2>&1; then
   done
   if [ -z "$ready" ]; then
     echo "run-tests: the JACK server did not start; the JACK tests will fail. Its log:" >&2
-    cat "$build/jackd.log" >&2 || true
+    cat "$plain/jackd.log" >&2 || true
   fi
-else
-  echo "run-tests: jackd is not installed; the JACK tests will fail" >&2
+}
+trap stop_jack EXIT
+trap 'exit 130' INT TERM
+
+# ---- The run ------------------------------------------------------------------------------------
+mkdir -p "$plain"
+: >"$summary"
+stage "build (${variants[*]} in parallel)" build_all
+# The server runs for the unit tests too: the host program's tests open JACK ports when there is
+# no ALSA.
+start_jack
+for v in "${variants[@]}"; do stage "unit tests $v" unit_tests "$v"; done
+if has_variant asan && [ "$fuzz_seconds" -gt 0 ] && ls "$(folder_of asan)"/tests/fuzz/fuzz_* >/dev/null 2>&1; then
+  stage "fuzz targets (${fuzz_seconds} s each)" fuzz_targets
 fi
+for v in "${variants[@]}"; do stage "JACK tests $v" jack_tests "$v"; done
+stop_jack
 
-# The tests on the JACK server (test suites named Jack...) run after the others, on a quiet machine:
-# a JACK server on the dummy driver misses its cycles when every core is busy.
-status=0
-log="$build/ctest-summary.log"
-: >"$log"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 -E '^Jack' | tee -a "$log" || status=$?
-ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error -R '^Jack' | tee -a "$log" || status=$?
-
-# One closing line for both runs.
-read -r total failed < <(awk '/tests failed out of/ { f += $4; t += $NF } END { print t + 0, f + 0 }' "$log")
+# One closing line for every run, and the time of each stage.
+read -r total failed < <(awk '/tests failed out of/ { f += $(NF-5); t += $NF } END { print t + 0, f + 0 }' "$summary")
+echo
+echo "Stages:"
+for s in "${stages[@]}"; do printf '  %-40s %5s s\n' "${s% *}" "${s##* }"; done
+echo "  total                                    $SECONDS s"
 echo
 echo "$((total - failed)) passed, $failed failed"
 exit "$status"

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,11 +12,23 @@
 
 namespace {
 
+// The most memory one decoded image may take. The size comes from the file's header, read before
+// any pixel data; the panel's largest image strip takes a few MB.
+constexpr uint64_t kMaxDecodedBytes = 64ull * 1024 * 1024;
+
 // Finishes a started read: the pixels as 0xAARRGGBB words (BGRA bytes on a little-endian machine).
 KitMemBitmap* FinishRead(png_image& image, const char* name) {
   image.format = PNG_FORMAT_BGRA;
   if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
     platform::Log("Kit: PNG image \"%s\" has an unusable size %ux%u", name, image.width, image.height);
+    png_image_free(&image);
+    return nullptr;
+  }
+  const uint64_t decodedBytes = uint64_t(image.width) * image.height * 4;
+  if (decodedBytes > kMaxDecodedBytes) {
+    platform::Log("Kit: PNG image \"%s\" refused: %ux%u pixels would take %llu MB decoded, more than %llu MB",
+                  name, image.width, image.height, (unsigned long long)(decodedBytes >> 20),
+                  (unsigned long long)(kMaxDecodedBytes >> 20));
     png_image_free(&image);
     return nullptr;
   }

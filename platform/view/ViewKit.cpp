@@ -81,7 +81,10 @@ View::View(const Rect& frame) : mFrame(frame) {
   mSurface.Resize(static_cast<int>(frame.width), static_cast<int>(frame.height));
 }
 
+static void ForgetNeedsDisplay(View* v);
+
 View::~View() {
+  ForgetNeedsDisplay(this);
   for (View* v : mSubviews) {
     v->mSuperview = nullptr;
     v->Release();
@@ -133,12 +136,18 @@ void View::SetWindowInternal(Window* w) {
   NotifyWindowChange(this, before);
 }
 
-static std::vector<View*> gNeedDisplay;  // retained until the next display pass
+// The views waiting for the next display pass. The list does not keep a view alive: a view that
+// goes (its window closed, its owner let it go) takes itself off the list, so an editor view of a
+// few MB is freed when it is closed, not at some later display pass.
+static std::vector<View*> gNeedDisplay;
 
 static void NoteNeedsDisplay(View* v) {
   if (std::find(gNeedDisplay.begin(), gNeedDisplay.end(), v) != gNeedDisplay.end()) return;
-  v->Retain();
   gNeedDisplay.push_back(v);
+}
+
+static void ForgetNeedsDisplay(View* v) {
+  gNeedDisplay.erase(std::remove(gNeedDisplay.begin(), gNeedDisplay.end(), v), gNeedDisplay.end());
 }
 
 void View::SetNeedsDisplayInRect(const Rect& r) {
@@ -154,6 +163,7 @@ void View::SetNeedsDisplay(bool needs) {
 int DisplayPass() {
   std::vector<View*> views;
   views.swap(gNeedDisplay);
+  for (View* v : views) v->Retain();  // none goes while the pass draws
   int drawn = 0;
   for (View* v : views) {
     if (v->DisplayIfNeeded()) ++drawn;

@@ -246,7 +246,7 @@ class Timer : public Object {
 };
 
 // The system's display pass: every view that needs display draws its invalid area. Returns how
-// many views drew.
+// many views drew. A view released before the pass is not kept for it: it is freed at once.
 int DisplayPass();
 
 // The main thread's run loop, driven by hand: each tick fires every valid timer once, then runs a

@@ -38,7 +38,7 @@ TEST_F(JackHostProgram, OpensTheSynthPortsAndRestoresTheSoundValues) {
   const std::string output = ss.str();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  for (const std::string line : {"MIDI: opened output \"" + device.InPortName() + "\"",
+  for (const std::string& line : {"MIDI: opened output \"" + device.InPortName() + "\"",
                                  "MIDI: opened input \"" + device.OutPortName() + "\"", std::string("edited part: 4, as saved"),
                                  std::string("synth model: 5, as saved")})
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;

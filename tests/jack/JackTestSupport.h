@@ -143,12 +143,14 @@ class VirtualDevice {
   std::unique_ptr<virussim::VirusSim> mSim;
 };
 
-// The device of this test process, made on first use and never destroyed: unregistering a JACK port
-// of an active client races with the client's own thread in the JACK library under load, so the
-// device is not closed between tests (its clients go with the process).
+// The device of this test process, made on first use and kept until the process ends: unregistering
+// a JACK port of an active client races with the client's own thread in the JACK library under load,
+// so the device is not closed between tests. It is closed at exit, since a client left open by a
+// process that ended stalls the test script's synchronous server for seconds per cycle until the
+// server notices.
 inline VirtualDevice& SharedDevice() {
-  static VirtualDevice* device = new VirtualDevice;
-  return *device;
+  static VirtualDevice device;
+  return device;
 }
 
 // Base for the fixtures: every port object on JACK, skip or fail without a server. The JACK tests of

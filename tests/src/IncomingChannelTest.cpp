@@ -3,6 +3,9 @@
 // and SetParameterFromPlugin, which both sides use.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 #include "DeviceInputTestSupport.h"
 #include "LibrarianViewControl.h"
 #include "PatchLibrarian.h"
@@ -66,7 +69,9 @@ TEST(IncomingChannel, DeviceControlChangesReachTheirFamilyByModelAndMode) {
     for (F f : c.placed) r.PlaceCC(f, 1, c.cc & 0x7F);
     r.Channel(0xB0, static_cast<uint8_t>(c.cc), static_cast<uint8_t>(c.value), true);
     EXPECT_EQ(r.Moved(), c.moved);
-    if (c.movedValue >= 0 && !c.moved.empty()) EXPECT_EQ(r.ValueOf(c.moved.back()), c.movedValue);
+    if (c.movedValue >= 0 && !c.moved.empty()) {
+      EXPECT_EQ(r.ValueOf(c.moved.back()), c.movedValue);
+    }
     EXPECT_TRUE(r.Sent().empty()) << "with kMIDIDestination 0 nothing goes back";
   }
 }
@@ -136,7 +141,9 @@ TEST(IncomingChannel, DeviceMessagesLightTheirPartAndPassOnByKindAndFilter) {
     EXPECT_EQ(r.Param(Sym("kMIDILed") + 7)->mValue, c.lit ? 1.0 : 0.0);
     std::vector<Bytes> sent = r.Sent();
     EXPECT_EQ(!sent.empty(), c.passed);
-    if (c.passed && !sent.empty()) EXPECT_EQ(sent[0][0], c.msg[0]);
+    if (c.passed && !sent.empty()) {
+      EXPECT_EQ(sent[0][0], c.msg[0]);
+    }
   }
 }
 
@@ -177,11 +184,22 @@ TEST(IncomingChannel, AHostProgramChangeChangesTheDeviceProgramAndReadsThePartBa
   r.SetMode("kPartMidiChannel", 2, 5);
   r.SetMode("kPartProgChange", 2, 1);
   r.plug->mDeviceId = 0x10;
+  // The pause and the steps after it run on a thread of their own, not on the host's.
+  static std::mutex sleepersLock;
+  static std::vector<std::thread::id> sleepers;
+  sleepers.clear();
+  r.env.clock.SetOnSleep(
+      [](void*, uint32_t) {
+        std::lock_guard<std::mutex> lock(sleepersLock);
+        sleepers.push_back(std::this_thread::get_id());
+      },
+      nullptr);
   r.Channel(0xC5, 5, 0, false);
-  // The pause and the steps after it run on their own thread, not on the host's.
-  EXPECT_EQ(r.env.clock.SleptMs(), 0u);
   r.plug->mMidiManager->waitForHostProgramChanges();
+  r.env.clock.SetOnSleep(nullptr, nullptr);
   EXPECT_EQ(r.env.clock.SleptMs(), 300u);
+  ASSERT_EQ(sleepers.size(), 1u);
+  EXPECT_NE(sleepers[0], std::this_thread::get_id());
   EXPECT_EQ(r.Sent(), (std::vector<Bytes>{{0xB5, 0x7B, 0x00},  // all sounds off for part 2
                                           {0xC2, 5},           // the program on channel number 2
                                           {0xC5, 5},           // the received one, passed on
@@ -192,6 +210,16 @@ TEST(IncomingChannel, AHostProgramChangeChangesTheDeviceProgramAndReadsThePartBa
   EXPECT_EQ(jobs[0].part, 2);
   EXPECT_TRUE(jobs[0].toEditor);
   EXPECT_EQ(r.plug->mLibrarian->mSelectedUpperSlot, 5);
+}
+
+TEST(IncomingChannel, AHostMessageOnAChannelNoPartListensToIsForPart0) {
+  DeviceInput r;
+  r.Start();
+  for (int part = 0; part < 16; ++part) r.SetMode("kPartMidiChannel", part, part == 0 ? 3 : 15);
+  r.SetMode("kPartProgChange", 0, 1);
+  r.Channel(0xC9, 4, 0, false);
+  r.plug->mMidiManager->waitForHostProgramChanges();
+  EXPECT_EQ(r.Sent()[1], (Bytes{0xC0, 4})) << "the program on part 0's channel number";
 }
 
 TEST(IncomingChannel, AHostProgramChangeInLibraryModeSendsTheRecordAfter200ms) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "DeviceInputTestSupport.h"
+#include "MIDIMessageManagerInput.h"
 #include "LibrarianViewControl.h"
 #include "PatchLibrarian.h"
 
@@ -15,6 +16,22 @@ using namespace inputtest;
 using roadtest::Sym;
 
 constexpr int kTI = 6, kClassic = 3;
+
+TEST(IncomingSysEx, TheParametersReadByIndexAreTheRegistrysOwn) {
+  const std::pair<const char*, int> rows[] = {
+      {"kSendType", InputParam::kSendType},         {"kTIRvbType", InputParam::kTIRvbType},
+      {"kTIRvbPreDly", InputParam::kTIRvbPreDly},   {"kCopyDelay", InputParam::kCopyDelay},
+      {"kOsc1Mode", InputParam::kOsc1Mode},         {"kOsc2Mode", InputParam::kOsc2Mode},
+      {"kPartProgChange", InputParam::kPartProgChange}, {"kInputFollowerMode", InputParam::kInputFollowerMode},
+      {"kVocMode", InputParam::kVocMode},           {"kChorusMode", InputParam::kChorusMode},
+      {"kFilterBType", InputParam::kFilterBType},   {"kTIDelayMode", InputParam::kTIDelayMode},
+      {"kTIRvbPreDlySR", InputParam::kTIRvbPreDlySR}, {"kTIRvbPreDlyLR", InputParam::kTIRvbPreDlyLR},
+      {"kTIRvbPreDlyHall", InputParam::kTIRvbPreDlyHall}, {"kTempoClassic", InputParam::kTempoClassic},
+      {"kTempoTI", InputParam::kTempoTI},           {"kMIDILed", InputParam::kMIDILed},
+      {"kControlLibrary", InputParam::kControlLibrary},
+  };
+  for (const auto& [name, index] : rows) EXPECT_EQ(Sym(name), index) << name;
+}
 
 struct Mode {
   const char* symbol;
@@ -100,7 +117,9 @@ TEST(IncomingSysEx, ParameterChangesReachTheirFamilyByModelPageAndMode) {
     for (const Placed& p : c.placed) r.PlaceSysEx(p.family, c.page, p.part, c.param);
     r.SendParam(c.page, c.part, c.param, c.value);
     EXPECT_EQ(r.Moved(), c.moved);
-    if (c.movedValue >= 0 && !c.moved.empty()) EXPECT_EQ(r.ValueOf(c.moved[0]), c.movedValue);
+    if (c.movedValue >= 0 && !c.moved.empty()) {
+      EXPECT_EQ(r.ValueOf(c.moved[0]), c.movedValue);
+    }
     EXPECT_TRUE(r.Sent().empty()) << "a device change went back to the device";
   }
 }
@@ -205,6 +224,65 @@ TEST(IncomingSysEx, ATempoOfOnePartSetsEveryOtherPartAndIsNotSentBack) {
   r.InstallTransport();
   r.Render();
   for (const Bytes& m : r.Sent()) EXPECT_NE(m[0], 0xF0) << "a SysEx went to the device";
+}
+
+TEST(IncomingSysEx, TheEntryLightsThePartOfTheMessageAndKeepsItsFilters) {
+  struct Case {
+    const char* what;
+    Bytes msg;
+    int lit;  // the part whose LED goes on, or -1
+  };
+  const Case cases[] = {
+      {"a part select lights the part in byte 9", VirusProtocol::parameterChange(0, 0x72, 0x40, 0x7B, 5), 5},
+      {"another 11-byte message lights the part in byte 7", VirusProtocol::parameterChange(0, 0x70, 3, 0x1F, 9), 3},
+      {"a 9-byte message lights the part in byte 7", {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00, 0x31, 0x06, 0xF7}, 6},
+      {"a dump lights none", Single("Dump"), -1},
+      {"a part byte of 40 lights none", VirusProtocol::parameterChange(0, 0x73, 0x40, 0x10, 1), -1},
+      {"another maker's message lights none", {0xF0, 0x7D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xF7}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceInput r;
+    r.Start();
+    r.plug->mLedsFollowInput = true;
+    r.FromPort(c.msg);
+    for (int part = 0; part < 16; ++part) EXPECT_EQ(r.plug->mMidiLedLit[part] != 0, part == c.lit) << part;
+  }
+  DeviceInput r;  // the SysEx filters of both sources, and a state just recalled
+  r.Start();
+  r.PlaceSysEx(F::Knob, 0x70, 0, 9);
+  r.plug->mHwFilterBlocked[6] = true;
+  r.SendParam(0x70, 0, 9, 20);
+  r.plug->mHwFilterBlocked[6] = false;
+  r.plug->mStateRecalled = true;
+  r.SendParam(0x70, 0, 9, 20);
+  EXPECT_TRUE(r.Moved().empty());
+  r.plug->mStateRecalled = false;
+  r.SendParam(0x70, 0, 9, 20);
+  EXPECT_EQ(r.Moved(), std::vector<F>{F::Knob});
+  // Host SysEx reaches no interpreter.
+  r.Of(F::Knob)->SetValueFromPlug(0.0);
+  Bytes host = VirusProtocol::parameterChange(0, 0x70, 0, 9, 30);
+  ISysEx sysex(0, host.data(), static_cast<int>(host.size()));
+  r.plug->ProcessSysEx(&sysex, false);
+  EXPECT_TRUE(r.Moved().empty());
+}
+
+TEST(IncomingSysEx, TheLookupAccessorsGiveNothingOutsideTheirTables) {
+  DeviceInput r;
+  r.Start();
+  for (int part = 0; part < 16; ++part) r.PlaceSysEx(F::Knob, 127, part, 127);
+  for (F f : {F::Knob, F::Menu}) r.PlaceCC(f, 16, 127);
+  EXPECT_TRUE(r.plug->getSysexKnob(127, 15, 127));
+  EXPECT_TRUE(r.plug->getCCKnob(16, 127));
+  for (auto [page, part, param] : {std::tuple{128, 0, 0}, {0, 16, 0}, {0, 0x40, 0}, {0, 0, 128}, {-1, 0, 0}, {0, -1, 0}}) {
+    EXPECT_FALSE(r.plug->getSysexKnob(page, part, param));
+    EXPECT_FALSE(r.plug->getSysexMenu2(page, part, param));
+  }
+  for (auto [row, cc] : {std::pair{17, 0}, {0, 128}, {-1, 5}, {5, -1}, {255, 255}}) {
+    EXPECT_FALSE(r.plug->getCCKnob(row, cc));
+    EXPECT_FALSE(r.plug->getRvbMenu(row, cc));
+  }
 }
 
 // ---- Captures and the dump path ----

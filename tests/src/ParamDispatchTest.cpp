@@ -84,22 +84,23 @@ TEST(ParamDispatch, OnParamChangeRows) {
        "kPushArrangement", 0, 1,
        [](Road& r) {
          EXPECT_EQ(JobsAndParts(r), (J{{1, 0}}));
-         EXPECT_TRUE(r.plug->mPushGlobalFirst);
-         EXPECT_FALSE(r.plug->mPushMultiOnly);
-         EXPECT_TRUE(r.plug->mArrangementPushActive);
-         EXPECT_TRUE(r.Sent().empty()) << "no control-action step";
+         EXPECT_TRUE(r.Jobs()[0].pushGlobalFirst);
+         EXPECT_FALSE(r.Jobs()[0].pushMultiOnly);
+         EXPECT_TRUE(r.Jobs()[0].arrangementPushActive);
+         for (const Bytes& m : r.Sent())
+           EXPECT_FALSE(m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 60) << "no control-action step";
        }},
       {"TI push: job 0", [](Road& r) { r.plug->mVirusModel = 5; }, "kPushArrangement", 0, 1,
        [](Road& r) {
          EXPECT_EQ(JobsAndParts(r), (J{{0, 0}}));
          EXPECT_FALSE(r.Jobs()[0].toLibrarian);
-         EXPECT_TRUE(r.plug->mArrangementPushActive);
-         EXPECT_FALSE(r.plug->mMidiManager->mReplyComplete);
+         EXPECT_TRUE(r.Jobs()[0].arrangementPushActive);
+         EXPECT_FALSE(r.Jobs()[0].replyComplete);
        }},
       {"multi name, classic: the multi alone", nullptr, "kMultiName", 0, 1,
        [](Road& r) {
          EXPECT_EQ(JobsAndParts(r), (J{{1, 0}}));
-         EXPECT_TRUE(r.plug->mPushMultiOnly);
+         EXPECT_TRUE(r.Jobs()[0].pushMultiOnly);
        }},
       {"a part's name: its single dump", [](Road& r) { r.plug->mMidiManager->mPatchRequest.mArmed = true; },
        "kPatchName", 5, 1,

@@ -153,6 +153,38 @@ TEST_F(PatchLibrarianScan, OversizedFileIsSplitMovedAndRescannedOnce) {
   EXPECT_FALSE(fs::exists(data.patches() + "/Sub/Big Singles 3.mid"));
 }
 
+// Singles and multis mixed in one big file go to their own groups, each in file order.
+TEST_F(PatchLibrarianScan, MixedOversizedFileIsSplitIntoSinglesAndMultisInFileOrder) {
+  std::vector<Bytes> dumps;
+  for (int i = 0; i < 300; ++i) {
+    dumps.push_back(fixtures::single("S" + std::to_string(i), 1, 0, false, i, i));
+    if (i % 2 == 0) dumps.push_back(fixtures::multi("M" + std::to_string(i / 2), i / 2, i));
+  }
+  put("Mix.syx", fixtures::sysexBank(dumps));
+  scan();
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(names(lib.mSinglesFiles)),
+            (std::vector<std::string>{"Mix Singles 1.syx", "Mix Singles 2.syx", "Mix Singles 3.syx"}));
+  EXPECT_EQ(sorted(names(lib.mMultisFiles)), (std::vector<std::string>{"Mix Multis 2.syx", "Mix Multis.syx"}));
+  struct Slot {
+    const char* file;
+    size_t slot;
+    const char* name;
+  };
+  for (const Slot& s : {Slot{"Mix Singles 1.syx", 0, "S0        "}, Slot{"Mix Singles 2.syx", 0, "S128      "},
+                        Slot{"Mix Singles 3.syx", 43, "S299      "}, Slot{"Mix Singles 3.syx", 44, " - Init - "},
+                        Slot{"Mix Multis.syx", 127, "M127      "}, Slot{"Mix Multis 2.syx", 21, "M149      "}}) {
+    SCOPED_TRACE(std::string(s.file) + " slot " + std::to_string(s.slot));
+    const PatchFile* bank = find(s.file);
+    ASSERT_NE(bank, nullptr);
+    ASSERT_GT(bank->mPatches.size(), s.slot);
+    EXPECT_EQ(bank->mPatches[s.slot].mName, s.name);
+  }
+}
+
 TEST_F(PatchLibrarianScan, SplitReplacesNoExistingFile) {
   const Bytes existing = fixtures::sysexBank(fixtures::singles(5, false, "Old"));
   put("Big Singles 1.syx", existing);
@@ -232,7 +264,7 @@ TEST_F(PatchLibrarianScan, DamagedFilesAreSkippedWithALogLine) {
   truncatedSmf.insert(truncatedSmf.end(), one.begin(), one.begin() + 200);
   put("Truncated.mid", truncatedSmf);
   Bytes shortDumps;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     Bytes s(one.begin(), one.begin() + 120);
     s.push_back(0xF7);
     shortDumps.insert(shortDumps.end(), s.begin(), s.end());
@@ -248,6 +280,9 @@ TEST_F(PatchLibrarianScan, DamagedFilesAreSkippedWithALogLine) {
   const Bytes log = fixtures::readFile(lib.mLogFilePath);
   const std::string text(log.begin(), log.end());
   EXPECT_NE(text.find("PATCH LIBRARIAN: loaded file " + data.patches() + "/Short.syx"), std::string::npos);
-  EXPECT_NE(text.find("PATCH LIBRARIAN: skipped a single dump of 121 bytes in " + data.patches() + "/Short.syx"),
-            std::string::npos);
+  // One line per damaged file, however many dumps it holds, with the count and the first reason.
+  const std::string shortLine = "PATCH LIBRARIAN: skipped 2000 records in " + data.patches() +
+                                "/Short.syx; the first: a single dump of 121 bytes";
+  EXPECT_NE(text.find(shortLine), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;  // five files read, two with skips
 }

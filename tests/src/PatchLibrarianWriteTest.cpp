@@ -413,6 +413,46 @@ TEST_F(PatchLibrarianSave, FailedSaveKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(fixtures::readFile(path).size(), 53u + 266 + 2 * 271 + 4);
 }
 
+// Save and Save As write through a temporary file that is renamed over the bank: a write-protected
+// bank must still be refused, and a replaced bank keeps its permission bits.
+TEST_F(PatchLibrarianSave, WriteProtectionAndPermissionsOfTheBankAreKept) {
+  namespace fs = std::filesystem;
+  addBank(lib.mSinglesFiles, fixtures::singles(3, false));
+  const Bytes old = fixtures::classicSmf(fixtures::singles(10, false));
+  auto mode = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::mask; };
+  struct Case {
+    const char* what;
+    bool saveAs;
+    fs::perms before;
+    bool written;
+  };
+  const Case cases[] = {
+      {"Save over a file of mode 444", false, fs::perms(0444), false},
+      {"Save As over a file of mode 444", true, fs::perms(0444), false},
+      {"Save over a file of mode 555", false, fs::perms(0555), false},
+      {"Save over a file of mode 640", false, fs::perms(0640), true},
+      {"Save As over a file of mode 600", true, fs::perms(0600), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = data.patches() + "/Guarded.mid";
+    std::error_code none;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, none);  // left by the case before
+    fixtures::writeFile(path, old);
+    fs::permissions(path, c.before);
+    status.clear();
+    dialog.answer = path;
+    const bool saved = c.saveAs ? lib.savePatchAs("Guarded", "", true) : lib.saveEditedPatch(path, "Guarded.mid");
+    EXPECT_EQ(saved, c.written);
+    EXPECT_EQ(fixtures::readFile(path) == old, !c.written);
+    EXPECT_EQ(status, c.written ? "" : "Bank could not be saved!");
+    EXPECT_EQ(mode(path), c.before);
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(data.patches())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+  }
+}
+
 TEST_F(PatchLibrarianSave, SaveOverwriteOfMultisEndsWithDeltaZero) {
   std::vector<Bytes> dumps;
   for (int i = 0; i < 5; ++i) dumps.push_back(fixtures::multi("M" + std::to_string(i)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,24 @@ TEST(ProtocolTest, NameBytesOutside7BitsBecomeBlanks) {
   Bytes shortMessage = parameterChange(0, 0x70, 0, 0, 0);
   EXPECT_FALSE(writeName(shortMessage, kMultiNameIndex, "Multi"));
   EXPECT_EQ(readName(shortMessage.data(), int(shortMessage.size()), kMultiNameIndex), "");
+}
+
+// A name index from outside (a layout table, a message) may be anything: the ten characters are
+// read or written only where all of them lie inside the message.
+TEST(ProtocolTest, NameIndexOutsideTheMessageReadsAndWritesNothing) {
+  Bytes d = singleDump(0, 0, 0, nullptr);
+  const Bytes before = d;
+  const int size = int(d.size());
+  for (int index : {-1, -10, INT_MIN, size - kNameLength + 1, size, INT_MAX - 5, INT_MAX}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(readName(d.data(), size, index), "");
+    EXPECT_FALSE(writeName(d, index, "Wild"));
+  }
+  EXPECT_EQ(d, before);
+  EXPECT_EQ(readName(d.data(), -5, 0), "");
+  EXPECT_EQ(readName(d.data(), INT_MIN, 0), "");
+  EXPECT_TRUE(writeName(d, size - kNameLength, "Last"));  // the last index whose ten characters fit
+  EXPECT_EQ(readName(d.data(), size, size - kNameLength), "Last      ");
 }
 
 // A record from a bank file carries ID 0 and may carry stray bytes; sending it re-addresses it.

@@ -108,7 +108,9 @@ TEST_F(RenameFixture, NothingToRenameEndsTheRenameAndChangesNothing) {
     Rename("Other");
     EXPECT_EQ(Singles().mPatches[3].mName, "Keep");
     ASSERT_EQ(Singles().mPatches[3].mMessages.size(), before.size());
-    if (!before.empty()) EXPECT_EQ(Singles().mPatches[3].mMessages[0].mBytes, before[0].mBytes);
+    if (!before.empty()) {
+      EXPECT_EQ(Singles().mPatches[3].mMessages[0].mBytes, before[0].mBytes);
+    }
     EXPECT_EQ(Param(Sym("kBankEditUnsaved"))->mValue, 0.0);
     ExpectEnded();
   }

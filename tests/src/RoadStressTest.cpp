@@ -1,7 +1,7 @@
 // Panel changes on one thread while other threads apply device changes, pass host messages through
 // to the device and run the audio callback: every panel change reaches the wire exactly once, in
 // order, and nothing the device changed is echoed. The test script also runs it in the
-// ThreadSanitizer build (tests/tsan.supp names the GUI's lock-free fields).
+// ThreadSanitizer build (tools/sanitizers/tsan.supp names the GUI's lock-free fields).
 #include <gtest/gtest.h>
 
 #include "IGraphics.h"

@@ -39,8 +39,10 @@ inline int Sym(const char* name) {
 }
 
 inline Bytes Sx(std::initializer_list<unsigned char> body) {  // a framed SysEx message
-  Bytes m{0xF0};
-  m.insert(m.end(), body);
+  Bytes m;
+  m.reserve(body.size() + 2);
+  m.push_back(0xF0);
+  for (unsigned char b : body) m.push_back(b);
   m.push_back(0xF7);
   return m;
 }
@@ -52,6 +54,8 @@ struct JobSeen {
   int part, slot, deviceId, tempo;
   bool toEditor, toDevice, toLibrarian;
   uint64_t atMs;  // the clock's time when it started
+  // The push state the starter left for the job (jobs 0 and 1 clear it again when they end).
+  bool pushGlobalFirst, pushMultiOnly, arrangementPushActive, replyComplete;
 };
 
 // The host's transport as the audio callback reads it.
@@ -185,7 +189,8 @@ struct Road {
     {
       std::lock_guard<std::mutex> lock(jobsLock);
       jobs.push_back({r.mJob, t, r.mPart, r.mSlot, r.mDeviceId, r.mTempo, r.mToEditor, r.mToDevice, r.mToLibrarian,
-                      GetTickCount()});
+                      GetTickCount(), m.mPlug->mPushGlobalFirst, m.mPlug->mPushMultiOnly,
+                      m.mPlug->mArrangementPushActive, m.mReplyComplete});
     }
     ++jobsRunning;
     while (holdJobs && !r.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -237,7 +242,7 @@ struct Road {
       auto* bank = new PatchFile;
       bank->mFileName = "Bank " + std::to_string(b) + ".mid";
       bank->mFolderName = "Folder " + std::to_string(b);
-      bank->mFolderChain = {"Patches", bank->mFolderName};  // as the scan names a folder in Patches
+      bank->mFolderChain = {"Patches", bank->mFolderName};  // as a scan of Patches/Folder b/ gives
       bank->mPatches.resize(128);
       for (LibrarianPatch& rec : bank->mPatches) rec.mMessages.push_back(PatchSysexMessage{Bytes(267, 0x01)});
       lib.mSinglesFiles.push_back(bank);

@@ -202,7 +202,9 @@ TEST(Factories, WhatEachFactoryMakes) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(control != nullptr, c.built);
     EXPECT_EQ(log.lines.size(), c.built ? 0u : 1u);
-    if (c.built) EXPECT_EQ(layer->mControls.back(), control) << "placed in its layer";
+    if (c.built) {
+      EXPECT_EQ(layer->mControls.back(), control) << "placed in its layer";
+    }
     if (c.index >= paneltest::kParamCount) continue;
     IParam* p = f.Param(c.index);
     if (c.name) {
@@ -217,7 +219,9 @@ TEST(Factories, WhatEachFactoryMakes) {
       EXPECT_EQ(p->Type(), IParam::kTypeNone);
     }
     for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_STREQ(p->GetDisplayText(int(i)), c.texts[i].c_str());
-    if (!c.texts.empty()) EXPECT_EQ(p->GetNDisplayTexts(), int(c.texts.size()));
+    if (!c.texts.empty()) {
+      EXPECT_EQ(p->GetNDisplayTexts(), int(c.texts.size()));
+    }
     ControlAction* a = p->mControlAction;
     if (c.action < 0) {
       EXPECT_EQ(a, nullptr);
@@ -232,7 +236,9 @@ TEST(Factories, WhatEachFactoryMakes) {
       }
       EXPECT_EQ(a->mSysExMessages.size(), c.messages);
     }
-    if (c.entry) EXPECT_EQ(c.entry(*f.manager), c.built ? control : nullptr);
+    if (c.entry) {
+      EXPECT_EQ(c.entry(*f.manager), c.built ? control : nullptr);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "PlatformLog.h"
 #include "Ravazed.h"
 #include "RavazedDataFolder.h"
+#include "LoadPreset.h"
 #include "ViewBundle.h"
 #include "ViewKit.h"
 
@@ -44,6 +45,8 @@ const char* kUsage =
     "  --preset FILE      where the state goes (default: ravazed-state.aupreset)\n"
     "  --log FILE         where the diagnostic lines of the editor and of the MIDI libraries go\n"
     "                     (default: ravazed-host.log)\n"
+    "  --load FILE        instead of step 5, restore the state saved in this .aupreset file (nothing\n"
+    "                     is saved first); a file that cannot be restored is refused with the reason\n"
     "  --buffers N        buffers to render (default: 4)\n"
     "  --frames N         frames per buffer, 1 to 1024 (default: 512)\n"
     "  --midi-out NAME    open the MIDI output port of that name (the synth's MIDI input)\n"
@@ -62,6 +65,7 @@ struct Options {
   int buffers = 4;
   int frames = 512;
   std::vector<std::string> midiOut, midiIn;
+  std::string load;  // --load: the preset to restore instead of saving and restoring
 };
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
@@ -88,6 +92,7 @@ int Parse(int argc, char** argv, Options* o) {
     if (a == "--png") o->png = v;
     else if (a == "--preset") o->preset = v;
     else if (a == "--log") o->log = v;
+    else if (a == "--load") o->load = v;
     else if (a == "--midi-out") o->midiOut.push_back(v);
     else if (a == "--midi-in") o->midiIn.push_back(v);
     else if (a == "--resources") ::setenv("RAVAZED_RESOURCES", v, 1);
@@ -341,7 +346,11 @@ int main(int argc, char** argv) {
 
   if (!ShowPanel(host, plug, o.png)) ok = false;
   const bool outputOpen = ListAndOpenPorts(plug, o);
-  if (!SaveAndRestore(host, plug, o.preset, outputOpen)) ok = false;
+  if (!o.load.empty()) {
+    if (!hostprogram::LoadPreset(host, o.load)) ok = false;
+  } else if (!SaveAndRestore(host, plug, o.preset, outputOpen)) {
+    ok = false;
+  }
 
   host.Uninitialize();
   host.Close();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AUTestPlug.h"
+#include "CraftedPlist.h"
 
 namespace autest {
 namespace {
@@ -155,6 +156,19 @@ TEST_F(AUState, AStateWithoutDataCannotBeRestored) {
   std::string error;
   EXPECT_EQ(host->RestoreClassInfo(path + ".missing", &error), kAudioUnitErr_InvalidPropertyValue);
   EXPECT_FALSE(error.empty());
+}
+
+// A preset file holding a string with a zero inside used to end the host process in the property-
+// list library. Its restore is refused with the reason, and no value changes.
+TEST_F(AUState, APresetFileWithAZeroInsideAStringIsRefusedAndNothingChanges) {
+  SetValues(saved);
+  for (const std::string& bytes : {testsupport::PlistWithZeroInValue(), testsupport::PlistWithZeroInKey()}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::string error;
+    EXPECT_EQ(host->RestoreClassInfo(path, &error), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_NE(error.find("zero byte"), std::string::npos) << error;
+    EXPECT_EQ(Values(), saved);
+  }
 }
 
 TEST(CFAUPreset, RecordsCountReferencesAndDescribeThemselves) {

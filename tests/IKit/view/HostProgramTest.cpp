@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "KitBitmap.h"
+#include "CraftedPlist.h"
 #include "KitPNG.h"
 #include "TempDir.h"
 
@@ -85,6 +86,30 @@ TEST_F(HostProgramTest, HelpSaysWhatItDoesAndBadOptionsAreRefused) {
     EXPECT_NE(output.find(words), std::string::npos) << words;
   EXPECT_EQ(Run("--frames 0"), 2);
   EXPECT_EQ(Run("--bogus"), 2);
+}
+
+// --load restores a given preset without saving first; a preset file that the property-list
+// library could not read safely (a zero inside a string used to end the process) is refused
+// cleanly, with the reason on one line.
+TEST_F(HostProgramTest, LoadRestoresAPresetAndRefusesACraftedOneCleanly) {
+  const std::string png = "--png '" + (dir / "panel.png").string() + "' --buffers 1 ";
+  const fs::path saved = dir / "saved.aupreset";
+  ASSERT_EQ(Run(png + "--preset '" + saved.string() + "'"), 0) << output;
+  EXPECT_EQ(Run(png + "--load '" + saved.string() + "'"), 0) << output;
+  EXPECT_NE(output.find("State restored from " + saved.string()), std::string::npos) << output;
+  EXPECT_EQ(output.find("State saved"), std::string::npos) << "nothing is saved before loading";
+
+  const fs::path crafted = dir / "crafted.aupreset";
+  std::ofstream(crafted, std::ios::binary) << testsupport::PlistWithZeroInValue();
+  EXPECT_EQ(Run(png + "--load '" + crafted.string() + "'"), 1) << output;
+  const std::string line = "State: " + crafted.string() + " refused: ";
+  const size_t at = output.find(line);
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::string reason = output.substr(at + line.size(), output.find('\n', at) - at - line.size());
+  EXPECT_NE(reason.find("zero byte"), std::string::npos) << reason;
+
+  EXPECT_EQ(Run(png + "--load '" + (dir / "missing.aupreset").string() + "'"), 1) << output;
+  EXPECT_NE(output.find("refused: cannot open"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CoreFoundation.h"
+#include "CraftedPlist.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ TEST(CoreFoundation, PropertyListRoundTripsThroughXmlAndBinary) {
   CFStringRef name = CFStringCreateWithCString(kCFAllocatorDefault, "A & <b>", kCFStringEncodingUTF8);
   CFDictionarySetValue(d, CFSTR("name"), name);
   CFRelease(name);
+  // Text outside ASCII, a surrogate pair included, in a key and in a value.
+  CFStringRef piano = CFStringCreateWithCString(kCFAllocatorDefault, "Fl\xC3\xBCgel \xF0\x9F\x8E\xB9", kCFStringEncodingUTF8);
+  CFDictionarySetValue(d, CFSTR("Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x8E\xB9"), piano);
+  CFRelease(piano);
   CFDictionarySetValue(d, CFSTR("flag"), kCFBooleanTrue);
 
   for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
@@ -130,6 +135,40 @@ TEST(CoreFoundation, PropertyListRefusesWhatItCannotHoldOrRead) {
   CFRelease(url);
   CFRelease(path);
   CFRelease(d);
+}
+
+// A string or key with a zero inside made the property-list library assert and end the process.
+// Such a list is refused with a reason, whichever form it comes in.
+TEST(CoreFoundation, PropertyListWithAZeroInsideAStringOrKeyIsRefused) {
+  const std::string xmlWithZero =
+      std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key><string>Pad") + '\0' +
+      "x</string></dict></plist>";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"binary, zero in a value", testsupport::PlistWithZeroInValue()},
+                        Case{"binary, zero in a key", testsupport::PlistWithZeroInKey()},
+                        Case{"XML, zero in a value", xmlWithZero}}) {
+    SCOPED_TRACE(c.what);
+    CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    CFErrorRef error = nullptr;
+    EXPECT_EQ(CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    CFStringRef why = CFErrorCopyDescription(error);
+    EXPECT_NE(Text(why).find("zero byte"), std::string::npos) << Text(why);
+    CFRelease(why);
+    CFRelease(error);
+    CFRelease(data);
+  }
+  // The same builder without the zero gives a list that is read.
+  const std::string good = testsupport::BinaryPlistOfStrings({{"name", "Pad"}});
+  CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const uint8_t*>(good.data()), good.size());
+  CFPropertyListRef list = CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Text(static_cast<CFStringRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(list), CFSTR("name")))), "Pad");
+  CFRelease(list);
+  CFRelease(data);
 }
 
 TEST(CoreFoundation, BundlesAreFoundByIdentifier) {

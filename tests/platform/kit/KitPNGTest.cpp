@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <memory>
@@ -15,6 +17,36 @@ namespace {
 std::string TempPath(const char* name) { return ::testing::TempDir() + "kitpng_" + name; }
 
 using testsupport::LogCapture;
+
+void PutChunk(std::string& png, const char* type, const std::string& data) {
+  auto be32 = [&png](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += char((v >> shift) & 0xFF);
+  };
+  be32(uint32_t(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  png += body;
+  be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// A PNG of a few dozen bytes whose header claims width x height RGBA pixels, with a single tiny
+// (and far too short) compressed data chunk.
+std::string ClaimingPNG(uint32_t width, uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string ihdr;
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr += char((v >> shift) & 0xFF);
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+  PutChunk(png, "IHDR", ihdr);
+  PutChunk(png, "IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9));
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+long PeakResidentKB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 }  // namespace
 
@@ -79,4 +111,30 @@ TEST(KitPNG, WritesWhatWasDrawn) {
   EXPECT_FALSE(KitWritePNG(&empty, path.c_str()));
   EXPECT_FALSE(KitWritePNG(&b, (TempPath("no-such-dir") + "/x.png").c_str()));
   EXPECT_FALSE(log.lines.empty());
+}
+
+// The header alone must not decide how much memory is taken: a file of 66 bytes claiming 16384 x
+// 16384 pixels would have the loader take and clear 1 GiB before its data ran out.
+TEST(KitPNG, HeaderClaimingAHugeImageIsRefusedBeforeAnyPixelMemoryIsTaken) {
+  struct Case {
+    uint32_t width, height;
+  };
+  for (const Case c : {Case{16384, 16384}, Case{4097, 4096}, Case{16384, 1025}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string path = TempPath("claims-huge.png");
+    std::ofstream(path, std::ios::binary) << ClaimingPNG(c.width, c.height);
+    LogCapture log;
+    const long peakBefore = PeakResidentKB();
+    EXPECT_EQ(KitLoadPNG(path.c_str()), nullptr);
+    EXPECT_LT(PeakResidentKB() - peakBefore, 32 * 1024) << "kB taken for an image that was refused";
+    EXPECT_TRUE(log.Contains("claims-huge.png") && log.Contains("refused") &&
+                log.Contains(std::to_string(c.width) + "x" + std::to_string(c.height)));
+  }
+  // At the bound (64 MB of pixels) the header is accepted; this file's data then runs out.
+  const std::string path = TempPath("claims-bound.png");
+  std::ofstream(path, std::ios::binary) << ClaimingPNG(4096, 4096);
+  LogCapture log;
+  EXPECT_EQ(KitLoadPNG(path.c_str()), nullptr);
+  EXPECT_FALSE(log.Contains("refused"));
+  EXPECT_TRUE(log.Contains("cannot decode"));
 }

@@ -169,6 +169,25 @@ TEST(ViewKit, DisplayDrawsTheInvalidAreaTopRowFirstAndParentsOwnSubviews) {
   parent->Release();
 }
 
+// A closed editor view is a few MB of surface: waiting for a display pass must not keep it alive.
+TEST(ViewKit, AViewLetGoBeforeTheDisplayPassIsFreedAtOnce) {
+  struct CountedView : View {
+    explicit CountedView(int* alive) : View(Rect{0, 0, 4, 4}), mAlive(alive) { ++*mAlive; }
+    ~CountedView() override { --*mAlive; }
+    int* mAlive;
+  };
+  int alive = 0;
+  View* parent = new View(Rect{0, 0, 10, 10});
+  View* v = new CountedView(&alive);
+  parent->AddSubview(v);
+  v->Release();
+  v->SetNeedsDisplay(true);
+  parent->SetNeedsDisplay(true);
+  parent->Release();  // the window goes, and its views with it
+  EXPECT_EQ(alive, 0) << "the view waited for the next display pass";
+  EXPECT_EQ(DisplayPass(), 0);
+}
+
 TEST(CarbonKit, HandlersRunNewestFirstAndEditTextTypesWhatTheyLeave) {
   CarbonWindow* w = new CarbonWindow(100, 50, true);
   CarbonEditText* e = new CarbonEditText(Rect{10, 10, 40, 12}, "ab");
