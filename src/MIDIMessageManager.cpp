@@ -95,7 +95,14 @@ MIDIMessageManager::Worker MIDIMessageManager::worker(JobThread which) {
 
 MIDIMessageSender& MIDIMessageManager::record(JobThread which) { return worker(which).record; }
 
-bool MIDIMessageManager::isIdle(JobThread which) { return !worker(which).thread.isRunning(); }
+bool MIDIMessageManager::isIdle(JobThread which) {
+  Worker w = worker(which);
+  if (w.thread.isRunning()) return false;
+  // The run that ended is joined here, so that its caller sees all the job wrote. A thread that
+  // someone is starting or stopping right now is not idle.
+  std::unique_lock<std::mutex> lock(w.startLock, std::try_to_lock);
+  return lock.owns_lock() && prepareStart(w);
+}
 
 bool MIDIMessageManager::prepareStart(Worker& w) {
   if (w.thread.isRunning()) return false;

@@ -104,7 +104,8 @@ class MIDIMessageManager {
   bool startJob(JobThread which, int job) {
     return startJob(which, job, [](MIDIMessageSender&) {});
   }
-  // True while no job runs on that thread.
+  // True while no job runs on that thread, and nobody starts one just now; a run that ended is
+  // joined first, so that what it wrote can be read.
   bool isIdle(JobThread which);
   // Teardown: no job starts from now on; the running transfer job is asked to stop (its cancel
   // request and the stop flag that every wait checks), the clock loop's run flag is cleared, and

@@ -377,26 +377,30 @@ void Ravazed::SendAllProgramsFromLibrarian() {
 
 void Ravazed::DisplayProcessingIndicator(bool show) {
   mStateRecalled = false;
-  const bool librarianTab = GetParam(kMainTab)->mValue == 1.0;
   if (show) {
     mMidiPaused = true;
-    HideLayer(mRandomizerButtonLayer, true);
-    HideLayer(mMidiSettingsButtonLayer, true);
-    ShowProgressOverlay(*this, true);
-    if (mCancelRequestButton) mCancelRequestButton->Hide(!librarianTab);
-    return;
-  }
-  mMidiPaused = false;
-  ShowProgressOverlay(*this, false);
-  if (mCancelRequestButton) mCancelRequestButton->Hide(true);
-  if (mMidiManager) mMidiManager->mEditorRequestActive = false;
-  if (GetParam(kMainTab)->mValue > 1.0) {
-    HideLayer(mRandomizerButtonLayer, false);
   } else {
-    HideLayer(mMidiSettingsButtonLayer, false);
+    mMidiPaused = false;
+    if (mMidiManager) mMidiManager->mEditorRequestActive = false;
+    mMidiPauseArmed = false;
+    mForceParamSend = false;
   }
-  mMidiPauseArmed = false;
-  mForceParamSend = false;
+  // The overlay and the buttons it covers belong to the GUI: a transfer job's change is made on the
+  // main thread at its next redraw poll, the last one asked for winning; the main thread's own at
+  // once.
+  mLibraryQueue.runOrPost(
+      [this, show] {
+        const double tab = GetParam(kMainTab)->mValue;
+        ShowProgressOverlay(*this, show);
+        if (mCancelRequestButton) mCancelRequestButton->Hide(!show || tab != 1.0);
+        if (show) {
+          HideLayer(mRandomizerButtonLayer, true);
+          HideLayer(mMidiSettingsButtonLayer, true);
+        } else {
+          HideLayer(tab > 1.0 ? mRandomizerButtonLayer : mMidiSettingsButtonLayer, false);
+        }
+      },
+      &mProgressIndicator);
 }
 
 void Ravazed::SetLibrarianRequestActive(bool toLibrarian) {

@@ -98,9 +98,34 @@ TEST_F(EditorJobs, ACancelledBankRequestAsksTheMainThreadToReloadTheListsAtItsNe
   EXPECT_EQ(plug->mLibrarian->mSelectedUpperSlot, 0);
   // The worker only asked: the bank it filled is still there until the main thread reloads.
   ASSERT_EQ(plug->mLibrarian->mSinglesFiles.size(), 1u);
-  EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 1u);
-  plug->OnIdle();  // the view's redraw poll runs the reload (kRefreshFolders)
+  EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 2u);  // the overlay's last change and the reload
+  plug->OnIdle();  // the view's redraw poll runs both (kRefreshFolders)
   EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 0u);
+  EXPECT_FALSE(plug->mProgressLayer->IsVisible());
+}
+
+// The overlay shown and hidden by a job is changed on the main thread only, at its redraw poll,
+// while the job's hold on the panel's MIDI output applies at once.
+TEST_F(EditorJobs, AJobsOverlayChangesWaitForTheMainThread) {
+  std::atomic<bool> paused{false}, overlayWhileRunning{false};
+  const std::thread::id main = std::this_thread::get_id();
+  sim->SetPollObserver([&](uint32_t) {
+    if (std::this_thread::get_id() == main) return;
+    paused = paused || plug->mMidiPaused;
+    overlayWhileRunning = overlayWhileRunning || plug->mProgressLayer->IsVisible();
+  });
+  ASSERT_TRUE(Manager().startJob(JobThread::kTransfer, Job::kJobPartRequest, [](MIDIMessageSender& r) {
+    r.mPart = 0;
+    r.mToEditor = true;
+  }));
+  WaitTransfer();
+  EXPECT_TRUE(paused);
+  EXPECT_FALSE(overlayWhileRunning) << "a worker changed the GUI's layers";
+  EXPECT_GT(plug->libraryWorkQueue()->pendingCount(), 0u);
+  plug->OnIdle();
+  EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 0u);
+  EXPECT_FALSE(plug->mProgressLayer->IsVisible());
+  EXPECT_FALSE(plug->mMidiPaused);
 }
 
 TEST_F(EditorJobs, TheEnquirysAnswerIsSwallowedWhileTheStartUpIsPendingHoweverLateItComes) {
