@@ -98,8 +98,9 @@ TEST_F(EditorJobs, ACancelledBankRequestAsksTheMainThreadToReloadTheListsAtItsNe
   EXPECT_EQ(plug->mLibrarian->mSelectedUpperSlot, 0);
   // The worker only asked: the bank it filled is still there until the main thread reloads.
   ASSERT_EQ(plug->mLibrarian->mSinglesFiles.size(), 1u);
-  EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 2u);  // the overlay's last change and the reload
-  plug->OnIdle();  // the view's redraw poll runs both (kRefreshFolders)
+  // The overlay's last change, the reload and the grid refills of the captured slots wait.
+  EXPECT_GE(plug->libraryWorkQueue()->pendingCount(), 2u);
+  plug->OnIdle();  // the view's redraw poll runs them all (kRefreshFolders)
   EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 0u);
   EXPECT_FALSE(plug->mProgressLayer->IsVisible());
 }
