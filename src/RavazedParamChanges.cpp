@@ -544,14 +544,18 @@ void RandomizePart(Ravazed& plug) {
   manager->randomGenerator();
   const bool shared = manager->randomizePatchSettings(part);
   TabSwitchFunctions::mainTabSwitch(&plug, Sym().randomize, IntOf(plug, kMainTab), plug.mVirusModel, part);
-  const bool partPushed = SendPartDump(plug, part);
+  // A push that cannot start is said: the device no longer matches the panel. With the part not
+  // pushed the transfer thread is busy with another job, and the multi is not tried either.
+  if (!SendPartDump(plug, part)) {
+    Show(plug.mStatusLine1, "Part Randomized, NOT sent: device busy!");
+    return;
+  }
   if (shared) {
     plug.mPushGlobalFirst = false;
     plug.mPushMultiOnly = true;
     // The multi follows the part push once that has ended (it pauses a poll interval, up to 600 ms
-    // after its dump); a push that cannot start is said. With no part push there is no wait: the
-    // transfer thread is busy with another job.
-    if (!manager->sendArrangementToDevice(&plug, false, partPushed ? kMultiAfterPartPushMs : 0)) {
+    // after its dump).
+    if (!manager->sendArrangementToDevice(&plug, false, kMultiAfterPartPushMs)) {
       Show(plug.mStatusLine1, "Part Randomized, multi NOT sent: device busy!");
       return;
     }

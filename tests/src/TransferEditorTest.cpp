@@ -176,7 +176,22 @@ TEST_F(EditorJobs, TheMultiOfARandomizedPartFollowsThePartPushOrTheStatusLineSay
   EXPECT_EQ((Bytes{dumps[1][6], dumps[1][7]}), (Bytes{0x11, 0x00}));                      // the multi
   EXPECT_EQ(Line1(), "Part Randomized");
 
-  // A bank store keeps the transfer thread busy: neither push can start.
+  // A part push that outlasts the bounded wait: the multi is not sent, and the status line says so.
+  sim->ClearReceived();
+  std::atomic<int> mainWaits{0};
+  sim->SetPollObserver([&](uint32_t ms) {
+    if (std::this_thread::get_id() == main && ms == 20) ++mainWaits;
+    if (std::this_thread::get_id() != main && ms == 600)
+      while (mainWaits < 150) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  Change(Sym("kRandomize"), 1);
+  WaitTransfer();
+  dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ((Bytes{dumps[0][6], dumps[0][7], dumps[0][8]}), (Bytes{0x10, 0x00, 0x00}));
+  EXPECT_EQ(Line1(), "Part Randomized, multi NOT sent: device busy!");
+
+  // A bank store keeps the transfer thread busy: neither push can start, and the status line says so.
   sim->ClearReceived();
   sim->SetPollObserver(nullptr);
   std::atomic<bool> release{false};
@@ -187,7 +202,7 @@ TEST_F(EditorJobs, TheMultiOfARandomizedPartFollowsThePartPushOrTheStatusLineSay
   plug->mMidiManager->mStoreToBank = true;
   ASSERT_TRUE(Manager().storeAllPatchesToDeviceFromLibrarian(0, 0));
   Change(Sym("kRandomize"), 1);
-  EXPECT_EQ(Line1(), "Part Randomized, multi NOT sent: device busy!");
+  EXPECT_EQ(Line1(), "Part Randomized, NOT sent: device busy!");
   release = true;
   Manager().mSender->mCancel = true;
   WaitTransfer();
