@@ -55,7 +55,13 @@ TEST_F(JackRoad, TheTIStartUpExchangeAndAPanelChangeArriveInOrder) {
   };
   const std::vector<Message> expected = {ti(0x63, 1), ti(0x78, 0), ti(0x5E, 1), ti(0x5F, 0), ti(0x40, 0),
                                          {0xB0, 0x4A, 0x40}};
-  EXPECT_EQ(device->WaitFor(expected.size(), 5000), expected);
+  // The device enquiry runs on the transfer thread alongside: its request (the multi edit buffer at
+  // ID 1) goes out once, with no fixed place among the others.
+  const Message enquiry = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x01, 0x31, 0x00, 0x00, 0xF7};
+  std::vector<Message> got = device->WaitFor(expected.size() + 1, 5000);
+  EXPECT_EQ(std::count(got.begin(), got.end(), enquiry), 1);
+  got.erase(std::remove(got.begin(), got.end(), enquiry), got.end());
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ class JackTransferJobs : public jacktest::JackTest {
   // Opens the synthesizer's two ports as the port menus do, without the start-up exchange, and
   // waits until both connections carry messages.
   void Connect(Ravazed& plug) {
+    // A knob that a control change from the device moves, registered before the input opens.
+    const int knob = FindParamSymbolRow("kFilter1Cutoff")->index;
+    ASSERT_TRUE(plug.mUIConfig->createCCKnobControl(74, 1, "Cutoff", knob, 10, 10, "BUTTON_LIB_CANCEL_ID", 0, 0, 127, 0,
+                                                    LinkInfo(), 0, nullptr, "Test"));
     int out = Index(plug.getExternalMIDIOutNames(), device->InPortName());
     int in = Index(plug.getExternalMIDIInNames(), device->OutPortName());
     ASSERT_GT(out, 0);
@@ -38,9 +42,6 @@ class JackTransferJobs : public jacktest::JackTest {
     plug.mMidiOutputReady = true;
     ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { plug.SendMidiSysex2(m); }, device->Received()));
     // The way back: a knob turned on the device moves the panel.
-    const int knob = FindParamSymbolRow("kFilter1Cutoff")->index;
-    ASSERT_TRUE(plug.mUIConfig->createCCKnobControl(74, 1, "Cutoff", knob, 10, 10, "BUTTON_LIB_CANCEL_ID", 0, 0, 127, 0,
-                                                    LinkInfo(), 0, nullptr, "Test"));
     bool moved = false;
     for (int i = 0; i < 100 && !moved; ++i) {
       device->Sim().SendControlChange(0, 74, 1 + i % 100);
