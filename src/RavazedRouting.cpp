@@ -453,12 +453,19 @@ void Ravazed::SetLibrarianStatusUnsaved(bool unsaved) {
   GetParam(kBankEditUnsaved)->mValue = 1.0;
   IParam* discard = GetParam(kDiscardBankData);
   discard->mValue = std::max(discard->mMin, std::min(discard->mMax, 0.0));
-  if (mDiscardBankControl) {
-    mDiscardBankControl->SetValueFromPlug(0.0);
-    mDiscardBankControl->GrayOut(false);
-  }
-  if (mDatatypeControl) mDatatypeControl->GrayOut(true);
-  HideLayer(mMultiMode ? mUpperMultiBrowserLayer : mUpperSinglesBrowserLayer, true);
+  // The controls and the browser layer belong to the GUI: a transfer job's change is made on the
+  // main thread at its next redraw poll, the main thread's own at once.
+  ControlLayer* browser = mMultiMode ? mUpperMultiBrowserLayer : mUpperSinglesBrowserLayer;
+  mLibraryQueue.runOrPost(
+      [this, browser] {
+        if (mDiscardBankControl) {
+          mDiscardBankControl->SetValueFromPlug(0.0);
+          mDiscardBankControl->GrayOut(false);
+        }
+        if (mDatatypeControl) mDatatypeControl->GrayOut(true);
+        HideLayer(browser, true);
+      },
+      &mDiscardBankControl);
 }
 
 int Ravazed::getTimerValue() {

@@ -127,6 +127,20 @@ TEST_F(EditorJobs, AJobsOverlayChangesWaitForTheMainThread) {
   EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 0u);
   EXPECT_FALSE(plug->mProgressLayer->IsVisible());
   EXPECT_FALSE(plug->mMidiPaused);
+
+  // A single into the library: the bank is flagged unsaved at once, its controls follow on the
+  // main thread.
+  AddSingleBanks(1);
+  plug->mDiscardBankControl->GrayOut(true);
+  ASSERT_TRUE(Manager().startJob(JobThread::kTransfer, Job::kJobSingleToLibrary, [](MIDIMessageSender& r) {
+    r.mFromActiveSlot = true;
+  }));
+  WaitTransfer();
+  EXPECT_EQ(Line1(), "Data request completed!");
+  EXPECT_EQ(Param(Sym("kBankEditUnsaved"))->mValue, 1.0);
+  EXPECT_TRUE(plug->mDiscardBankControl->IsGrayed()) << "a worker changed a control";
+  plug->OnIdle();
+  EXPECT_FALSE(plug->mDiscardBankControl->IsGrayed());
 }
 
 TEST_F(EditorJobs, TheEnquirysAnswerIsSwallowedWhileTheStartUpIsPendingHoweverLateItComes) {
