@@ -323,8 +323,12 @@ TEST_F(SlotMenus, InitializeAndRequestsFillTheSelectedSlotByModeAndModel) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].job, c.job);
     EXPECT_FALSE(started[0].initToEditor);
-    if (c.job == 7) EXPECT_EQ(started[0].toEditor, c.flag);
-    if (c.job == 11) EXPECT_EQ(started[0].fromActiveSlot, c.flag);
+    if (c.job == 7) {
+      EXPECT_EQ(started[0].toEditor, c.flag);
+    }
+    if (c.job == 11) {
+      EXPECT_EQ(started[0].fromActiveSlot, c.flag);
+    }
     EXPECT_EQ(lib->mSelectedUpperSlot, 21);
   }
   occupyTransferThread();
