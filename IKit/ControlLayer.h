@@ -92,7 +92,7 @@ class ControlLayer {
   const std::string& GetName() const { return mName; }
 
   int mId;
-  bool mVisible = false;
+  std::atomic<bool> mVisible{false};  // set by Hide on any thread, read by drawing and hit-testing
   ControlList mControls;   // owned, in the order added
   LayerList mSubLayers;    // owned, in the order added
   std::string mName;

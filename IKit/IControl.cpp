@@ -159,8 +159,7 @@ void IControl::SetDirty(bool pushParamToPlug) { SetDirtyAndPush(pushParamToPlug,
 void IControl::SetDirty2(bool pushParamToPlug) { SetDirtyAndPush(pushParamToPlug, true); }
 
 void IControl::SetClean() {
-  mDirty = mRedraw;
-  mRedraw = false;
+  mDirty = mRedraw.exchange(false);  // one step: a redraw requested meanwhile is not lost
 }
 
 bool IControl::IsDirty() { return mDirty; }

@@ -6,6 +6,7 @@
 //   panel to plug-in    mouse / SetValueFromUserInput, SetDirty(true)
 //                                                             -> IKitBase::SetParameterFromGUI
 //   device to plug-in   SetValueFromHardware, SetDirty2(true) -> IKitBase::SetParameterFromGUI2
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -98,7 +99,10 @@ class IControl {
   // The GUI of the plug-in, or none.
   IGraphics* GetGUI() const;
 
-  bool mHidden;
+  // Visibility and the redraw flags are set from whichever thread hides a control or changes its
+  // value (the main thread, the transfer jobs, the MIDI input) and read and cleared by the main
+  // thread's drawing pass, hit-testing and dirty poll without a lock.
+  std::atomic<bool> mHidden;
   int mTextEntryLength;
   bool mIgnoreHidden;
   IText mText;
@@ -110,9 +114,9 @@ class IControl {
   double mValue;
   double mDefaultValue;
   double mClampLo, mClampHi;
-  bool mDirty;
+  std::atomic<bool> mDirty;  // set by SetDirty and Hide, cleared by SetClean
   bool mGrayed;
-  bool mRedraw;
+  std::atomic<bool> mRedraw;  // set by value changes and Hide, taken by SetClean
   bool mDisablePrompt;
   bool mDblAsSingleClick;
   bool mMOWhenGrayed;

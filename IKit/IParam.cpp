@@ -111,7 +111,10 @@ void IParam::SetNormalized(double normalized) {
   if (!std::isfinite(normalized)) return;
   double v = mMin + (mMax - mMin) * Shaped(normalized, mShape);
   if (mType != kTypeDouble) v = mStep * std::floor(v / mStep + 0.5);
-  mValue = std::min(v, mMax);
+  v = std::min(v, mMax);
+  // Only a change is written: pushing every value back to the controls (a restored state) then
+  // leaves the values alone that a transfer job started by the restore is reading.
+  if (v != mValue) mValue = v;
 }
 
 double IParam::GetNormalized(double value) const {

@@ -411,13 +411,26 @@ CFNumberType CFNumberGetType(CFNumberRef number) { return CFIsKind(number, kCFKi
 
 Boolean CFNumberIsFloatType(CFNumberRef number) { return CFIsKind(number, kCFKindNumber) && CFObj(number)->numberIsFloat; }
 
+// Integers in range are stored as they are and floats are truncated toward zero; a value outside the
+// type's range is clamped to it and NaN stores 0, both reported as lossy. No conversion may overflow:
+// the numbers come from saved state that the host hands over unchecked.
 template <typename T>
 static bool StoreInteger(const CFObject* n, void* out) {
-  int64_t v = n->numberIsFloat ? static_cast<int64_t>(n->real) : n->integer;
-  bool exact = !n->numberIsFloat || static_cast<double>(v) == n->real;
-  T narrowed = static_cast<T>(v);
-  *static_cast<T*>(out) = narrowed;
-  return exact && static_cast<int64_t>(narrowed) == v;
+  using Limits = std::numeric_limits<T>;
+  T* result = static_cast<T*>(out);
+  if (!n->numberIsFloat) {
+    if (n->integer > static_cast<int64_t>(Limits::max())) { *result = Limits::max(); return false; }
+    if (n->integer < static_cast<int64_t>(Limits::min())) { *result = Limits::min(); return false; }
+    *result = static_cast<T>(n->integer);
+    return true;
+  }
+  const double real = n->real;
+  if (std::isnan(real)) { *result = 0; return false; }
+  const double bound = std::ldexp(1.0, Limits::digits);  // 2^31 for int32_t: every T lies in [-bound, bound)
+  if (real >= bound) { *result = Limits::max(); return false; }
+  if (real < -bound) { *result = Limits::min(); return false; }
+  *result = static_cast<T>(real);
+  return static_cast<double>(*result) == real;
 }
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value) {
@@ -433,6 +446,11 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value) {
     case kCFNumberFloat32Type:
     case kCFNumberFloatType: {
       double v = n->numberIsFloat ? n->real : static_cast<double>(n->integer);
+      constexpr double kMax = std::numeric_limits<float>::max();
+      if (std::isfinite(v) && std::fabs(v) > kMax) {  // clamped: too large for a float
+        *static_cast<float*>(value) = static_cast<float>(v > 0 ? kMax : -kMax);
+        return false;
+      }
       *static_cast<float*>(value) = static_cast<float>(v);
       return static_cast<double>(static_cast<float>(v)) == v || std::isnan(v);
     }
@@ -440,7 +458,8 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value) {
     case kCFNumberDoubleType: {
       double v = n->numberIsFloat ? n->real : static_cast<double>(n->integer);
       *static_cast<double*>(value) = v;
-      return n->numberIsFloat || static_cast<int64_t>(v) == n->integer;
+      // An integer near the top of int64_t rounds up to 2^63, which has no int64_t to compare with.
+      return n->numberIsFloat || (v < std::ldexp(1.0, 63) && static_cast<int64_t>(v) == n->integer);
     }
     default:
       return false;

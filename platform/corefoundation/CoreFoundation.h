@@ -114,7 +114,8 @@ enum : CFNumberType {
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* value);
 CFNumberType CFNumberGetType(CFNumberRef number);
 Boolean CFNumberIsFloatType(CFNumberRef number);
-// Converts to the requested type; false when the conversion loses information.
+// Converts to the requested type; false when the conversion loses information. A float is truncated
+// toward zero; a value outside the requested type's range is clamped to it and NaN gives integer 0.
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value);
 
 // Booleans: two immortal objects.

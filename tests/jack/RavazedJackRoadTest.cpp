@@ -55,7 +55,19 @@ TEST_F(JackRoad, TheTIStartUpExchangeAndAPanelChangeArriveInOrder) {
   };
   const std::vector<Message> expected = {ti(0x63, 1), ti(0x78, 0), ti(0x5E, 1), ti(0x5F, 0), ti(0x40, 0),
                                          {0xB0, 0x4A, 0x40}};
-  EXPECT_EQ(device->WaitFor(expected.size(), 5000), expected);
+  // The device enquiry runs on the transfer thread alongside (started when the port was chosen; the
+  // second start-up finds it running): its requests for the multi edit buffer have no fixed place
+  // among the others and are left out.
+  const auto isEnquiry = [](const Message& m) {
+    return m.size() == 10 && m[6] == 0x31 && m[7] == 0x00 && m[8] == 0x00;
+  };
+  std::vector<Message> got;
+  for (size_t n = expected.size(); n <= expected.size() + 4; ++n) {
+    got = device->WaitFor(n, 5000);
+    if (got.size() < n || std::find(got.begin(), got.end(), expected.back()) != got.end()) break;
+  }
+  got.erase(std::remove_if(got.begin(), got.end(), isEnquiry), got.end());
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The editor's saved state over a real JACK server: a project saved with the synth's port and
 // reopened in a second editor reopens that port by name and pushes the arrangement to it.
+#include <algorithm>
 #include <filesystem>
 
 #include "AUTestHost.h"
@@ -62,15 +63,17 @@ TEST_F(JackRavazedState, ARestoredProjectReopensTheSynthPortByNameAndPushesToIt)
   EXPECT_EQ(plug->mVirusModel, 6);
   EXPECT_EQ(plug->GetParam(100)->mValue, 1.0);
   // The TI start-up message reaches the synth (a new JACK connection takes some cycles: the
-  // message is sent again until it arrives).
+  // message is sent again until it arrives). The device enquiry's request may go ahead of it.
   const Message tiStart = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x02, 0x73, 0x00, 0x40, 0x00, 0xF7};
-  std::vector<Message> got = device->WaitFor(1, 500);
-  for (int i = 0; i < 20 && got.empty(); ++i) {
+  const auto arrived = [&](const std::vector<Message>& got) {
+    return std::find(got.begin(), got.end(), tiStart) != got.end();
+  };
+  std::vector<Message> got = device->WaitFor(2, 500);
+  for (int i = 0; i < 20 && !arrived(got); ++i) {
     plug->SendMidiSysex2(tiStart);
-    got = device->WaitFor(1, 100);
+    got = device->WaitFor(got.size() + 1, 100);
   }
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.front(), tiStart);
+  EXPECT_TRUE(arrived(got));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(BankMenus, DeviceChoicesStartTheirJobsOnceAndNoneWhileATransferRuns) {
   EXPECT_EQ(started[0].job, 8);
   EXPECT_EQ(started[0].part, 3);
   EXPECT_TRUE(started[0].toEditor);
-  EXPECT_TRUE(plug->mMidiManager->mEditorRequestActive);
+  EXPECT_TRUE(started[0].editorRequestActive);
 
   // The store of the selected slot needs one.
   lib->mSelectedUpperSlot = -1;
@@ -125,7 +125,7 @@ TEST_F(BankMenus, DeviceChoicesStartTheirJobsOnceAndNoneWhileATransferRuns) {
   started = takeJobs();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].job, 5);
-  EXPECT_TRUE(plug->mMidiManager->mStoreToBank);
+  EXPECT_TRUE(started[0].storeToBank);
 
   // Requests into the selected upper slot need one.
   lib->mSelectedUpperSlot = -1;
@@ -323,8 +323,12 @@ TEST_F(SlotMenus, InitializeAndRequestsFillTheSelectedSlotByModeAndModel) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].job, c.job);
     EXPECT_FALSE(started[0].initToEditor);
-    if (c.job == 7) EXPECT_EQ(started[0].toEditor, c.flag);
-    if (c.job == 11) EXPECT_EQ(started[0].fromActiveSlot, c.flag);
+    if (c.job == 7) {
+      EXPECT_EQ(started[0].toEditor, c.flag);
+    }
+    if (c.job == 11) {
+      EXPECT_EQ(started[0].fromActiveSlot, c.flag);
+    }
     EXPECT_EQ(lib->mSelectedUpperSlot, 21);
   }
   occupyTransferThread();

@@ -68,6 +68,8 @@ struct StartedJob {
   int part;
   bool toEditor, toLibrarian, fromActiveSlot, initToEditor;
   bool arrangementPushActive;  // as the starter left it (the push jobs clear it when they end)
+  bool editorRequestActive;    // the same for the manager's flags, which the jobs clear at their end
+  bool storeToBank;
 };
 
 class LibrarianFixture : public ::testing::Test {
@@ -103,7 +105,8 @@ class LibrarianFixture : public ::testing::Test {
       {
         std::lock_guard<std::mutex> lock(jobLock);
         jobs.push_back({r.mJob, r.mPart, r.mToEditor, r.mToLibrarian, r.mFromActiveSlot, r.mInitToEditor,
-                        r.mManager->mPlug->mArrangementPushActive});
+                        r.mManager->mPlug->mArrangementPushActive, r.mManager->mEditorRequestActive.load(),
+                        r.mManager->mStoreToBank.load()});
       }
       if (r.mJob == holdJob)
         while (holding) std::this_thread::yield();

@@ -251,6 +251,35 @@ TEST(MultiDump, OtherMessagesAreLeftAlone) {
   EXPECT_TRUE(f.manager.mReplyComplete);
 }
 
+// A classic single dump is 267 bytes too: each decoder goes by the dump's type, not its size. Only
+// the multi decoder takes a multi dump, and no decoder answers the device.
+TEST(MultiDump, OnlyTheMultiDecoderTakesAMultiDumpAndNoDecoderSends) {
+  const struct {
+    const char* decoder;
+    void (CodecFixture::*decode)(const Bytes&);
+    bool takes;
+  } decoders[] = {{"single", &CodecFixture::Decode, false},
+                  {"multi", &CodecFixture::DecodeMulti, true},
+                  {"global", &CodecFixture::DecodeGlobal, false}};
+  for (int model : {3, 5}) {
+    for (const auto& d : decoders) {
+      SCOPED_TRACE(std::string(d.decoder) + " decoder, model " + std::to_string(model));
+      CodecFixture f(model);
+      f.manager.mReplyComplete = false;
+      f.host.recordWrites = true;
+      const Bytes dump = MultiDumpOf({{73, 5}}, "Taken Here");
+      ASSERT_EQ(dump.size(), 267u);
+      (f.*d.decode)(dump);
+      EXPECT_EQ(f.V("kPartMidiChannel"), d.takes ? 5 : 0);
+      EXPECT_EQ(f.host.names[0], d.takes ? "Taken Here" : "- INIT -");
+      EXPECT_EQ(f.host.writes.empty(), !d.takes);
+      EXPECT_EQ(f.manager.mReplyComplete.load(), d.takes);
+      EXPECT_TRUE(f.Sent().empty());
+      for (const std::string& e : f.host.Events()) EXPECT_NE(e.rfind("send", 0), 0u) << e;
+    }
+  }
+}
+
 // ---- Global -----------------------------------------------------------------------------------
 
 TEST(GlobalDump, TheLockKeepsTheKeyboardTuneAndClockSettings) {

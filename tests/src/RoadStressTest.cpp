@@ -35,6 +35,7 @@ TEST(RoadStress, EveryPanelChangeReachesTheWireExactlyOnce) {
 
   std::atomic<bool> done{false};
   std::atomic<int> passedOn{0};
+  std::atomic<int> deviceRounds{0};
   std::thread device([&] {
     // The device's own messages, applied as the device input applies them: its flags set under the
     // plug lock for the duration of the change.
@@ -49,6 +50,7 @@ TEST(RoadStress, EveryPanelChangeReachesTheWireExactlyOnce) {
         manager.mMidiSource = 1;
       }
       r.FromDevice(panel.seMenu, n % 4);
+      deviceRounds = n + 1;
       std::this_thread::yield();
     }
   });
@@ -75,6 +77,13 @@ TEST(RoadStress, EveryPanelChangeReachesTheWireExactlyOnce) {
     IRECT dirty;
     if (i % 100 == 0 && gui->IsDirty(&dirty)) gui->Draw(&dirty);
   }
+  // On a loaded machine the panel's changes can all be made before the other threads got a turn:
+  // they run on until each has done some of its work, so that every path is really crossed.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((passedOn < 16 || deviceRounds < 16) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(passedOn.load(), 16) << "the host thread did not get to run";
+  EXPECT_GE(deviceRounds.load(), 16) << "the device thread did not get to run";
   done = true;
   device.join();
   host.join();

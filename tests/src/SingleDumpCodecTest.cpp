@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ struct RoundTripCase {
   int part;
 };
 
+std::string Describe(const RoundTripCase& c) {
+  return "Model" + std::to_string(c.model) + (c.model >= 5 ? "TI" : "Classic") +
+         (c.newLayout ? "_NewLayout" : "_OldLayout") + "_Part" + std::to_string(c.part);
+}
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << Describe(c); }
+
 class SingleDumpRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(SingleDumpRoundTrip, DecodesAndEncodesToTheSameBytes) {
@@ -82,7 +89,8 @@ TEST_P(SingleDumpRoundTrip, DecodesAndEncodesToTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(BothFamiliesAndLayouts, SingleDumpRoundTrip,
                          ::testing::Values(RoundTripCase{3, false, 5}, RoundTripCase{3, true, 0},
                                            RoundTripCase{5, false, 5}, RoundTripCase{5, true, 0},
-                                           RoundTripCase{6, false, 15}));
+                                           RoundTripCase{6, false, 15}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return Describe(info.param); });
 
 // Bytes that come back other than they went: decoded on the model, encoded by the model's encoder.
 struct Conversion {

@@ -1,5 +1,7 @@
 #include "SimPorts.h"
 
+#include <atomic>
+
 #include <rtmidi/RtMidi.h>
 
 #include "PlatformLog.h"
@@ -30,12 +32,21 @@ void InProcessSimPorts::Send(const Message& message) { mBackend.Inject(mOutName,
 
 // ---- Virtual ports through RtMidi ----------------------------------------------------------------
 
+namespace {
+// The MIDI system's thread that calls Callback exists from the moment RtMidiIn is made, before the
+// object it calls into, and RtMidi hands it the object's address without any ordering of its own.
+// Released after each object is made, acquired at the top of each call: the call sees the object whole
+// (its lock included). Constant-initialised, so it is in place before any such thread starts.
+std::atomic<unsigned> gPortsMade{0};
+}  // namespace
+
 std::unique_ptr<RtMidiSimPorts> RtMidiSimPorts::Open(platform::MidiApi api, const std::string& clientName,
                                                      std::string* error) {
   try {
     auto in = platform::CreateRtMidiIn(api, clientName + " in", 100);
     auto out = platform::CreateRtMidiOut(api, clientName + " out");
     std::unique_ptr<RtMidiSimPorts> ports(new RtMidiSimPorts(std::move(in), std::move(out), clientName));
+    gPortsMade.fetch_add(1, std::memory_order_release);  // before setCallback hands the object over
     platform::RtMidiCall("virus-sim: open the device's ports", [&] {
       ports->mIn->ignoreTypes(false, false, false);
       ports->mIn->setCallback(&RtMidiSimPorts::Callback, ports.get());
@@ -69,6 +80,7 @@ void RtMidiSimPorts::Stop() {
 }
 
 void RtMidiSimPorts::Callback(double, std::vector<unsigned char>* message, void* user) {
+  gPortsMade.load(std::memory_order_acquire);
   auto* self = static_cast<RtMidiSimPorts*>(user);
   std::lock_guard<std::mutex> lock(self->mReceiverLock);
   if (self->mReceiver && message) self->mReceiver(*message);

@@ -8,8 +8,10 @@
 namespace virussim {
 
 const Message& ConnectionProbe() {
-  static const Message probe = {0xF0, 0x7D, 0x01, 0xF7};
-  return probe;
+  // Never destroyed: the MIDI system's threads compare what arrives with it until the process is
+  // gone, also while the exit handlers run.
+  static const Message* const probe = new Message{0xF0, 0x7D, 0x01, 0xF7};
+  return *probe;
 }
 
 namespace {

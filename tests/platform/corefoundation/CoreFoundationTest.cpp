@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "CoreFoundation.h"
@@ -73,6 +76,62 @@ TEST(CoreFoundation, NumbersConvertAndReportLoss) {
   double d = 0;
   EXPECT_TRUE(CFNumberGetValue(n, kCFNumberFloat64Type, &d));
   EXPECT_EQ(d, double(big));
+  CFRelease(n);
+}
+
+// Saved state from a host can hold any double: every one converts without overflow, is clamped into
+// the integer's range and reports the loss.
+TEST(CoreFoundation, FloatsOutOfAnIntegersRangeAreClampedAndReportedLossy) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double in;
+    int32_t expected;
+    bool exact;
+  };
+  const Case cases[] = {
+      {42.0, 42, true},
+      {-2.5, -2, false},
+      {2147483647.0, INT32_MAX, true},
+      {2147483648.0, INT32_MAX, false},
+      {-2147483648.0, INT32_MIN, true},
+      {-2147483649.0, INT32_MIN, false},
+      {1e300, INT32_MAX, false},
+      {-1e300, INT32_MIN, false},
+      {inf, INT32_MAX, false},
+      {-inf, INT32_MIN, false},
+      {std::nan(""), 0, false},
+  };
+  for (const Case& c : cases) {
+    CFNumberRef n = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &c.in);
+    int32_t out = 7;
+    EXPECT_EQ(bool(CFNumberGetValue(n, kCFNumberSInt32Type, &out)), c.exact) << c.in;
+    EXPECT_EQ(out, c.expected) << c.in;
+    CFRelease(n);
+  }
+
+  // The widest types too: 2^63 does not fit an int64_t, and a float has a largest value.
+  const double twoTo63 = 9223372036854775808.0;
+  CFNumberRef n = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &twoTo63);
+  int64_t wide = 0;
+  EXPECT_FALSE(CFNumberGetValue(n, kCFNumberSInt64Type, &wide));
+  EXPECT_EQ(wide, INT64_MAX);
+  float narrow = 0;
+  EXPECT_TRUE(CFNumberGetValue(n, kCFNumberFloat32Type, &narrow));
+  CFRelease(n);
+  const double huge = -1e300;
+  n = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &huge);
+  EXPECT_FALSE(CFNumberGetValue(n, kCFNumberFloat32Type, &narrow));
+  EXPECT_EQ(narrow, -std::numeric_limits<float>::max());
+  CFRelease(n);
+
+  // An integer at the top of int64_t rounds to 2^63 as a double: lossy, not undefined.
+  const int64_t top = INT64_MAX;
+  n = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &top);
+  double d = 0;
+  EXPECT_FALSE(CFNumberGetValue(n, kCFNumberFloat64Type, &d));
+  int8_t tiny = 0;
+  EXPECT_FALSE(CFNumberGetValue(n, kCFNumberSInt8Type, &tiny));
+  EXPECT_EQ(tiny, INT8_MAX);
   CFRelease(n);
 }
 
