@@ -197,7 +197,11 @@ IKitBase::~IKitBase() {
 }
 
 void IKitBase::CloseMidiPorts() {
-  ClosePortObject(kOutKind, mMidiOut);
+  {
+    // A job may be sending on its own thread: the object goes only between two sends.
+    std::unique_lock<std::shared_mutex> life(mMidiOutLife);
+    ClosePortObject(kOutKind, mMidiOut);
+  }
   ClosePortObject(kInKind, mMidiIn);
 }
 
@@ -607,6 +611,7 @@ bool IKitBase::RestorePreset(const char* name) {
 std::vector<std::string>& IKitBase::getExternalMIDIOutNames() {
   if (mMidiOutPortNames.empty()) {
     mSelectedMidiOut = 0;
+    std::unique_lock<std::shared_mutex> life(mMidiOutLife);
     try {
       mMidiOut = platform::GetMidiBackend().CreateOut(kOutKind.clientName);
       if (mMidiOut) FillPortList(*mMidiOut, mMidiOutPortNames);
@@ -670,6 +675,7 @@ void IKitBase::processMIDIInput(double, std::vector<unsigned char>* message, voi
 // ---- Sends ----
 
 bool IKitBase::SendBytesToPort(const std::vector<unsigned char>& bytes) {
+  std::shared_lock<std::shared_mutex> life(mMidiOutLife);
   if (!mMidiOut) return false;
   try {
     mMidiOut->SendMessage(bytes);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +275,8 @@ class IKitBase {
 
   // ---- Fields ----
   int mNonAutomatedCount = 0;
+  // Made on the first listing and deleted by CloseMidiPorts, both under mMidiOutLife held alone;
+  // the sends, which may run on worker threads at the same time, hold it shared.
   std::unique_ptr<platform::MidiOutPort> mMidiOut;
   std::unique_ptr<platform::MidiInPort> mMidiIn;
   int mSelectedMidiOut = 0;
@@ -323,6 +326,8 @@ class IKitBase {
   bool SendPatchSysexToPort(const uint8* data, int len);
 
  private:
+  // Guards the life of the mMidiOut object (its use is guarded by the port's own send lock).
+  std::shared_mutex mMidiOutLife;
   bool SendBytesToPort(const std::vector<unsigned char>& bytes);
   void DeleteGraphics();
   // Writes parameter values [first, first + n) to or reads them from a chunk, under the plug lock.

@@ -16,6 +16,10 @@ void CopyCut(char* field, size_t size, const char* text) {
   field[n] = '\0';
 }
 
+// x to the power e; the linear shape 1, which nearly every parameter has, costs no pow call (the
+// dump decoders set hundreds of parameters per dump).
+inline double Shaped(double x, double e) { return e == 1.0 ? x : std::pow(x, e); }
+
 }  // namespace
 
 IParam::IParam()
@@ -105,7 +109,7 @@ void IParam::SetNormalized(double normalized) {
   // A text parameter normalises to not-a-number; pushing that back must not make its stored value
   // (which the saved state carries) not-a-number too.
   if (!std::isfinite(normalized)) return;
-  double v = mMin + (mMax - mMin) * std::pow(normalized, mShape);
+  double v = mMin + (mMax - mMin) * Shaped(normalized, mShape);
   if (mType != kTypeDouble) v = mStep * std::floor(v / mStep + 0.5);
   mValue = std::min(v, mMax);
 }
@@ -115,11 +119,11 @@ double IParam::GetNormalized(double value) const {
   // its not-a-number, so that every edit of it counts as a change.
   if (mType != kTypeText && !(mMax > mMin)) return 0.0;
   double v = value < mMin ? mMin : std::min(mMax, value);
-  return std::pow((v - mMin) / (mMax - mMin), 1.0 / mShape);
+  return Shaped((v - mMin) / (mMax - mMin), 1.0 / mShape);
 }
 
 void IParam::GetDisplayForHost(double value, bool normalized, char* out, bool withDisplayText) const {
-  if (normalized) value = mMin + std::pow(value, mShape) * (mMax - mMin);
+  if (normalized) value = mMin + Shaped(value, mShape) * (mMax - mMin);
 
   if (withDisplayText && std::isfinite(value) && value > INT_MIN && value < INT_MAX) {
     const char* text = GetDisplayText(static_cast<int>(value));

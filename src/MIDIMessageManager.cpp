@@ -2,8 +2,12 @@
 // starters of the librarian and the arrangement push.
 #include "MIDIMessageManager.h"
 
+#include <ctime>
 #include <exception>
 
+#include "IParam.h"
+#include "MIDIMessageManagerGlobal.h"
+#include "MIDIMessageManagerHost.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
 
@@ -13,9 +17,27 @@ MIDIMessageManager::MIDIMessageManager(Ravazed* plug, PatchManager* patchManager
   mSender = std::make_unique<MIDIMessageSender>(plug, patchManager, this);
   mClockStartStopSender = std::make_unique<MIDIMessageSender>(plug, patchManager, this);
   mContinuousClockSender = std::make_unique<MIDIMessageSender>(plug, patchManager, this);
+  mRandomSeed = [] { return static_cast<unsigned>(std::time(nullptr)); };
+  mOwnDumpHost = makeRavazedDumpHost(plug, patchManager);
+  mDumpHost = mOwnDumpHost.get();
+  if (mDumpHost) initDecodedRanges();
 }
 
 MIDIMessageManager::~MIDIMessageManager() { stopAllJobs(); }
+
+void MIDIMessageManager::initDecodedRanges() {
+  if (!mDumpHost) return;
+  std::vector<int> indices = SingleDump::decodedIndices();
+  for (const auto& more : {MultiDump::decodedIndices(), GlobalDump::decodedIndices()})
+    indices.insert(indices.end(), more.begin(), more.end());
+  for (int idx : indices) {
+    IParam* p = mDumpHost->param(idx);
+    if (p && p->mType == IParam::kTypeNone) {
+      p->mMin = 0.0;
+      p->mMax = 127.0;
+    }
+  }
+}
 
 MIDIMessageManager::Worker MIDIMessageManager::worker(JobThread which) {
   switch (which) {

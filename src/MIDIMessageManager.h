@@ -20,6 +20,8 @@
 #include <Poco/Thread.h>
 
 #include "IKitStructs.h"
+#include "MIDIMessageManagerMulti.h"
+#include "MIDIMessageManagerPatch.h"
 #include "MIDIMessageSender.h"
 #include "PatchLibrarian.h"
 
@@ -28,6 +30,7 @@ class PatchManager;
 class IGraphics;
 class IControl;
 class ControlDisplay;
+class DumpHost;
 
 // A librarian capture: while armed, the next incoming SysEx messages are appended to mRecord
 // until a complete single (267 or 524 bytes) arrives.
@@ -109,9 +112,34 @@ class MIDIMessageManager {
   void ProcessMidiMsgFromDAW(IMidiMsg* msg, int part);
   void ProcessSysEx(ISysEx* msg, bool fromPort);
 
-  // ---- Randomizer (the codec issue fills these in) ----
+  // ---- Dump decoders (MIDIMessageManagerPatch, ...Multi, ...Global; MIDI input thread) ----
+  // Each takes only its own form of dump and ignores any other message. A single dump whose part
+  // byte is 16 or more is ignored with a log line.
+  void sysexPartPatchParse(ISysEx* msg);
+  void sysexMultiParse(ISysEx* msg);
+  // Clears mEditorRequestActive for every message, a global dump or not.
+  void sysexSettingsParse(ISysEx* msg);
+  // Sets the five settings of part (0 to 15) from a part flag byte; keeps its bit 3.
+  void encryptMultiSettings1Values(int value, int part);
+
+  // ---- Randomizer (MIDIMessageManagerRandomizer; host main thread) ----
+  // Seeds the generator with mRandomSeed() and draws entries 0 to 521 of the plug-in's table.
   void randomGenerator();
+  // The table entry at slot reduced into the parameter's range (a parameter whose maximum
+  // truncates to 0 or below: its minimum).
+  int randomizer(int paramIdx, int slot);
+  // Writes the part's unlocked sections; true when the part owns the shared delay on a classic
+  // model.
   bool randomizePatchSettings(int part);
+
+  // ---- What the codecs use of the plug-in ----
+  // The plug-in's own host (made by the constructor), or one a test or benchmark installs (not
+  // owned); none for a manager without a plug-in until one is installed.
+  DumpHost* dumpHost() const { return mDumpHost; }
+  void setDumpHost(DumpHost* host) { mDumpHost = host; }
+  // Start-up: every parameter a decoder writes that no control initialised (its range still the
+  // default 0..1) gets the range 0..127, so that a byte of 87 is stored as 87.
+  void initDecodedRanges();
 
   // ---- Fields, in the manager's order ----
   std::unique_ptr<MIDIMessageSender> mSender;  // the transfer thread's record
@@ -143,6 +171,13 @@ class MIDIMessageManager {
   // threads).
   std::atomic<bool> clockRunning{false};
 
+  // Bytes of the dumps that the editor does not edit, kept from the last dump read and sent back
+  // unchanged (decoders on the MIDI input thread, pushes on the transfer thread, randomizer).
+  SingleDump::PartBytesKept mPartBytesKept;
+  MultiDump::MultiBytesKept mMultiBytesKept;
+  // The seed of each randomization: the clock's whole seconds (tests replace it).
+  std::function<unsigned()> mRandomSeed;
+
   // Called on the worker thread with the record before its job method runs. Tests set it before
   // any job starts, to see which jobs ran with which arguments or to stand in for a job body.
   std::function<void(MIDIMessageSender&)> mJobHook;
@@ -160,6 +195,8 @@ class MIDIMessageManager {
   // Under the start lock: starts the thread with its record; false (logged) when Poco refuses.
   bool launch(Worker& w);
 
+  std::unique_ptr<DumpHost> mOwnDumpHost;
+  DumpHost* mDumpHost = nullptr;
   std::atomic<bool> mStopping{false};
   std::mutex mStartLocks[3];   // one per thread: guards that thread's record and needsJoin
   bool mNeedsJoin[3] = {false, false, false};  // guarded by the start lock of the same thread

@@ -117,6 +117,12 @@ class MIDIMessageSender : public Poco::Runnable {
   void sendContinuousMIDIClock(int unused);                                   // 19
   void stopMIDIClockOutput();                                                 // 20
 
+  // ---- Arrangement push helpers (MIDIMessageSenderMulti.cpp) ----
+  // The part flag byte of part from its settings (and its kept bit 3).
+  int decryptMultiSettings1Values(int part);
+  // OnParamChange2(base + p) for p = 0 to 15, 5 ms after each.
+  void sendMultiKnobDataToTI(int base);
+
   // The continuous clock's run flag (the manager's clockRunning) := !stop. Any thread; returns at
   // once, a running loop ends at its next test.
   void resetContinuousClock(bool stop);

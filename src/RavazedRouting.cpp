@@ -26,3 +26,9 @@ int Ravazed::getTimerValue() {
     default: return 200;
   }
 }
+
+// Stand-ins until the routing hub is built: the processing overlay and the routing of the next
+// dump, which the transfer jobs call.
+void Ravazed::DisplayProcessingIndicator(bool) {}
+
+void Ravazed::SetLibrarianRequestActive(bool) {}

@@ -63,8 +63,9 @@ build_variant() {  # build_variant VARIANT: configures (once) and builds, output
   local dir
   dir=$(folder_of "$1")
   mkdir -p "$dir"
+  # The build runs its own tools (panel art, panel descriptions), checked like the tests.
   { [ -f "$dir/build.ninja" ] || "configure_$1" "$dir"; } >"$dir/build.log" 2>&1 &&
-    cmake --build "$dir" --parallel "$cores" >>"$dir/build.log" 2>&1
+    env $(sanitizer_env "$1") cmake --build "$dir" --parallel "$cores" >>"$dir/build.log" 2>&1
 }
 build_all() {  # all variants at once: the plain build does not wait for the slower ones
   local pids=() v failed=0

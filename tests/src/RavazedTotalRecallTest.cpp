@@ -195,16 +195,20 @@ class RoundTrip : public ::testing::Test {
     GetDataFromDict(static_cast<CFDictionaryRef>(state), "data", &c);
     return Data(c);
   }
-  // The jobs the second editor starts, with the virtual time and the messages sent before each.
+  // The jobs the second editor starts, with the virtual time, the messages sent before each and
+  // the restored state each job starts from (the push ends the recall state and stores the name).
   struct JobSeen {
     int job;
     uint64_t sleptMs;
     size_t sentBefore;
+    bool stateRecalled, pushActive;
+    std::string multiName;
   };
-  void WatchJobs(Ravazed& p) {
-    p.mMidiManager->mJobHook = [this](MIDIMessageSender& r) {
+  void WatchJobs(Ravazed& p, const std::string& port = editortest::kSynthIn) {
+    p.mMidiManager->mJobHook = [this, &p, port](MIDIMessageSender& r) {
       std::lock_guard<std::mutex> lock(jobsLock);
-      seenJobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(editortest::kSynthIn).size()});
+      seenJobs.push_back({r.mJob, env.clock.SleptMs(), env.midi.Received(port).size(), p.mStateRecalled,
+                          p.mArrangementPushActive, p.mPatchManager->getName(0)});
     };
   }
   // Waits until the transfer thread is idle, then takes what its jobs recorded.
@@ -227,7 +231,7 @@ TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
   SaveFirst(kLongPort, 5);
   HostedEditor b;
   Ravazed& p = *b.plug;
-  WatchJobs(p);
+  WatchJobs(p, kLongPort);
   env.clock.ResetCounts();
   std::string error;
   ASSERT_EQ(b.host.RestoreClassInfo(preset, &error), noErr) << error;
@@ -247,22 +251,26 @@ TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
   EXPECT_TRUE(p.mDawFilterBlocked[2]);
   EXPECT_FALSE(p.mDawFilterBlocked[0]);
   EXPECT_EQ(p.GetParam(kBankSelection)->GetNormalized(), 1.0);
-  EXPECT_EQ(p.mPatchManager->getName(0), std::string("My Multi\0\0", 10));
   EXPECT_STREQ(p.GetParam(kMultiName)->GetDisplayText(0), "My Multi");
   EXPECT_STREQ(p.GetParam(kPatchName + 3)->GetDisplayText(0), "Bass 4");
   EXPECT_EQ(p.mModelDisplay->GetTextForPlug(), "Virus TI");
-  EXPECT_TRUE(p.mStateRecalled);
   EXPECT_EQ(p.GetParam(kLibSyncTimer)->mValue, 3.0);
 
-  // TI: the start-up message goes out 50 ms before the arrangement push (job 0).
+  // TI: the start-up message goes out 50 ms before the arrangement push (job 0), which starts from
+  // the restored state and ends the recall state.
   const std::vector<std::vector<unsigned char>> sent = env.midi.Received(kLongPort);
-  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_GE(sent.size(), 1u);
   EXPECT_EQ(sent[0], (std::vector<unsigned char>{0xF0, 0x00, 0x20, 0x33, 0x01, 0x04, 0x73, 0x00, 0x40, 0x00, 0xF7}));
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].job, MIDIMessageSender::kJobTIArrangementPush);
   EXPECT_EQ(jobs[0].sleptMs, 50u);
-  EXPECT_TRUE(p.mArrangementPushActive);
+  EXPECT_EQ(jobs[0].sentBefore, 1u);
+  EXPECT_TRUE(jobs[0].stateRecalled);
+  EXPECT_TRUE(jobs[0].pushActive);
+  EXPECT_EQ(jobs[0].multiName, std::string("My Multi\0\0", 10));
   EXPECT_FALSE(p.mMidiManager->mSender->mToLibrarian);
+  EXPECT_FALSE(p.mStateRecalled);
+  EXPECT_FALSE(p.mArrangementPushActive);
 
   // Saving again gives the same bytes.
   CFPropertyListRef again = nullptr;
@@ -280,7 +288,8 @@ TEST_F(RoundTrip, AClassicModelStartsTheClassicPushAndSendsNoTIMessage) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].job, MIDIMessageSender::kJobArrangementPush);
   EXPECT_EQ(jobs[0].sleptMs, 0u);
-  EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
+  EXPECT_EQ(jobs[0].sentBefore, 0u);
+  for (const auto& m : env.midi.Received(editortest::kSynthIn)) EXPECT_NE(m[6], 0x73);
   EXPECT_EQ(b.plug->GetParam(kLibSyncTimer)->mValue, 1.0);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -253,3 +255,27 @@ TEST_F(MidiPortsTest, NoMidiSystemLeavesOnlyTheResetEntryAndInertPorts) {
 }
 
 }  // namespace
+
+// A worker thread (a transfer job) may be sending while the host's thread closes the ports at
+// teardown: the port object goes only between two sends, never under one.
+TEST_F(MidiPortsTest, ClosingThePortsWhileAnotherThreadSendsIsSafe) {
+  ListPorts({"Synth"}, {});
+  for (int round = 0; round < 200; ++round) {
+    int index = 1;
+    plug->getExternalMIDIOutNames();
+    ASSERT_EQ(plug->setExternalMIDIOut(index, "Synth"), 1);
+    std::atomic<bool> started{false};
+    std::thread sender([&] {
+      const unsigned char body[] = {0x00, 0x20, 0x33, 0x01, 0x00, 0x72, 0x00, 0x7A, 0x02};
+      for (int i = 0; i < 50; ++i) {
+        plug->SendMidiSysexToPort(body, int(sizeof body));
+        started = true;
+      }
+    });
+    while (!started) std::this_thread::yield();
+    plug->CloseMidiPorts();
+    sender.join();
+    plug = std::make_unique<TestPlug>();
+  }
+  EXPECT_GT(backend.Received("Synth").size(), 0u);
+}
