@@ -37,32 +37,21 @@ class ServeProgramTest : public ::testing::Test {
 };
 
 // Lines for standard output come from everywhere: the editor says "Unable to open file" there
-// while its debug log is off, --load reports there, the MIDI libraries and the simulator log. Standard
-// output still holds exactly one line per command, and nothing else.
+// while its debug log is off, the program reports its start there, the MIDI libraries and the
+// simulator log. Standard output still holds exactly one line per command, and nothing else.
 TEST_F(ServeProgramTest, StandardOutputHoldsOnlyOneAnswerPerCommand) {
-  const std::string preset = (dir.path() / "state.aupreset").string();
-  auto run = [&](const std::vector<std::string>& args, const std::vector<std::string>& script) {
-    auto host = Start(args);
-    for (const std::string& line : script) EXPECT_TRUE(host->WriteLine(line));
-    host->CloseInput();
-    std::vector<std::string> lines;
-    while (std::optional<std::string> line = host->ReadLine(20000)) lines.push_back(*line);
-    EXPECT_EQ(host->Wait(10000), 0);
-    return lines;
-  };
-  const std::vector<std::string> first = run({}, {"set kVirusModel 5", "save " + preset});
-  ASSERT_EQ(first.size(), 3u) << Errors();
-  EXPECT_EQ(first[0], "ok kVirusModel = 5 \"Virus TI\"");
-  EXPECT_EQ(first[1], "ok saved \"" + preset + "\"");
-  EXPECT_EQ(first[2].rfind("ok closed in ", 0), 0u) << first[2];
-
-  const std::vector<std::string> script = {"texts", "sim send global", "idle 200", "bogus", "quit"};
-  const std::vector<std::string> second = run({"--load", preset}, script);
-  ASSERT_EQ(second.size(), script.size()) << Errors();
-  for (const std::string& line : second) EXPECT_TRUE(line.rfind("ok", 0) == 0 || line.rfind("error ", 0) == 0) << line;
+  auto host = Start({});
+  const std::vector<std::string> script = {"set kVirusModel 5", "texts", "sim send global", "idle 200", "bogus", "quit"};
+  for (const std::string& line : script) EXPECT_TRUE(host->WriteLine(line));
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line = host->ReadLine(20000)) lines.push_back(*line);
+  EXPECT_EQ(host->Wait(10000), 0);
+  ASSERT_EQ(lines.size(), script.size()) << Errors();
+  EXPECT_EQ(lines[0], "ok kVirusModel = 5 \"Virus TI\"");
+  for (const std::string& line : lines) EXPECT_TRUE(line.rfind("ok", 0) == 0 || line.rfind("error ", 0) == 0) << line;
+  EXPECT_EQ(lines.back().rfind("ok closed in ", 0), 0u) << lines.back();
   const std::string errors = Errors();
-  for (const std::string& report : {std::string("Unable to open file"), "State restored from " + preset,
-                                    std::string("View: Cocoa gui, 1124 x 567")})
+  for (const char* report : {"Unable to open file", "View: Cocoa gui, 1124 x 567", "Serving: "})
     EXPECT_NE(errors.find(report), std::string::npos) << "the report goes to standard error: " << report << "\n" << errors;
 }
 

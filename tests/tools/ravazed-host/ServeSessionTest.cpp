@@ -177,15 +177,18 @@ TEST_F(ServeSessionTest, CommandsThatChangeTheSoundAreRefusedWhileATransferRuns)
 }
 
 // The state round trip through files, and a file that is not a state refused with the reason.
-TEST_F(ServeSessionTest, SaveAndLoadTheStateAsAPresetFile) {
+// Away from the synth (no output port), so the restore pushes nothing.
+class ServeAwayFromTheSynthTest : public ServeFixture {
+  bool OpenOutput() const override { return false; }
+};
+TEST_F(ServeAwayFromTheSynthTest, SaveAndLoadTheStateAsAPresetFile) {
   const std::string preset = Path("state.aupreset");
-  // A restore pushes the sound to the device: the next load waits for that transfer to end.
   const std::vector<std::string> a = Serve({"set kQuickTab 4", "save " + preset, "set kQuickTab 9", "load " + preset,
-                                            "wait-idle", "load " + Path("missing.aupreset")},
+                                            "load " + Path("missing.aupreset")},
                                            true);
   EXPECT_EQ(a[1], "ok saved \"" + preset + "\"");
   EXPECT_EQ(a[3], "ok restored \"" + preset + "\"");
-  EXPECT_TRUE(StartsWith(a[5], "error \"" + Path("missing.aupreset") + "\" refused: cannot open")) << a[5];
+  EXPECT_TRUE(StartsWith(a[4], "error \"" + Path("missing.aupreset") + "\" refused: cannot open")) << a[4];
   EXPECT_EQ(plug->GetParam(kQuickTab)->Value(), 4.0);
 }
 

@@ -54,8 +54,11 @@ class ServeFixture : public ::testing::Test {
     ASSERT_EQ(host->Initialize(), noErr);
     editor = hostprogram::OpenEditorView(*host, plug);
     ASSERT_TRUE(editor);
-    hostprogram::ListAndOpenPorts(plug, {sim->InPortName()}, {sim->OutPortName()});
+    hostprogram::ListAndOpenPorts(plug, OpenOutput() ? std::vector<std::string>{sim->InPortName()} : std::vector<std::string>{},
+                                  {sim->OutPortName()});
   }
+  // The editor's output to the synth; without it a restored state is not pushed.
+  virtual bool OpenOutput() const { return true; }
   void TearDown() override {
     hostprogram::CloseEditorView(editor);
     host.reset();
