@@ -8,6 +8,7 @@
 #include "IParam.h"
 #include "MIDIMessageManagerGlobal.h"
 #include "MIDIMessageManagerHost.h"
+#include "MIDIMessageManagerInput.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
 
@@ -113,8 +114,10 @@ void MIDIMessageManager::sendActiveArrangementRequestSysex(bool toEditor) {
 }
 
 // The three librarian requests arm their capture only when the job really starts, so a request
-// refused while another job runs leaves that job's capture alone.
+// refused while another job runs leaves that job's capture alone. They arm under the plug lock,
+// under which the MIDI input fills the captures.
 void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiveSlot) {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobSingleToLibrary, [&](MIDIMessageSender& r) {
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
@@ -124,6 +127,7 @@ void MIDIMessageManager::sendSinglePatchRequestSysexFromLibrarian(bool fromActiv
 }
 
 void MIDIMessageManager::sendAllPatchRequestSysexFromLibrarian() {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobAllSinglesToLibrary, [&](MIDIMessageSender&) {
     mPatchRequest.clear();
     mPatchRequest.mArmed = true;
@@ -131,6 +135,7 @@ void MIDIMessageManager::sendAllPatchRequestSysexFromLibrarian() {
 }
 
 void MIDIMessageManager::sendSingleMultiRequestSysexFromLibrarian() {
+  ScopedPlugLock lock(mPlug);
   startJob(JobThread::kTransfer, MIDIMessageSender::kJobMultiToLibrary, [&](MIDIMessageSender&) {
     mPerformanceRequest.clear();
     mPerformanceRequest.mArmed = true;

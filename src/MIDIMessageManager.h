@@ -19,6 +19,7 @@
 
 #include <Poco/Thread.h>
 
+#include "DeferredSteps.h"
 #include "IKitStructs.h"
 #include "MIDIMessageManagerMulti.h"
 #include "MIDIMessageManagerPatch.h"
@@ -32,12 +33,14 @@ class IControl;
 class ControlDisplay;
 class DumpHost;
 
-// A librarian capture: while armed, the next incoming SysEx messages are appended to mRecord
-// until a complete single (267 or 524 bytes) arrives.
+// A librarian capture: while armed, the next incoming dumps are appended to mRecord until a
+// complete single (267 or 524 bytes) arrives. Armed, filled and stored under the plug lock.
 struct LibraryPatchRequest {
   std::atomic<bool> mArmed{false};
   LibrarianPatch mRecord;
-  // True when this message completed the capture (the input path fills this in).
+  // Appends a copy of the message (nothing for a null or empty one). True when it completed the
+  // capture: the record's name is then the ten bytes at 249 to 258 of its first message, as they
+  // are (empty when that message is too short), and the capture is disarmed.
   bool addMessageData(unsigned char* bytes, int length);
   // Messages, name and both categories emptied; the TI flag is kept.
   void clear() {
@@ -48,7 +51,7 @@ struct LibraryPatchRequest {
   }
 };
 
-// The same for a multi (complete at 267 bytes).
+// The same for a multi: complete at 267 bytes, the name at 13 to 22.
 struct LibraryPerformanceRequest {
   std::atomic<bool> mArmed{false};
   LibrarianPatch mRecord;
@@ -107,10 +110,36 @@ class MIDIMessageManager {
   // Job 9; the multi capture is cleared and armed.
   void sendSingleMultiRequestSysexFromLibrarian();
 
-  // ---- Incoming MIDI (the input issues fill these in) ----
+  // ---- Incoming MIDI (MIDIMessageManagerSysEx, MIDIMessageManagerCC) ----
+  // Threads: the plug-in's MIDI input thread (device messages), the transfer thread and the main
+  // thread (dumps the jobs, the slot view and the rename feed in), the host's MIDI thread (host
+  // messages). Each takes the plug lock for its work, never across a pause. A data byte of 0x80 or
+  // more, a part outside 0 to 15 where a part indexes something, finds no control and moves nothing.
+  //
+  // A channel message from the device: controls move, the LED lights, and it is passed on to the
+  // output when device data goes through (kMIDIDestination 2). Program changes are dropped.
   void ProcessMidiMsgFromDevice(IMidiMsg* msg);
+  // A channel message from the host, for the part on its channel (0 when none). The pause of a
+  // program change and the steps after it run later on a thread of their own (DeferredSteps).
   void ProcessMidiMsgFromDAW(IMidiMsg* msg, int part);
+  // Nothing for a host message, a null or empty one. Dumps (100 bytes or more) go to the armed
+  // capture, else to the three dump decoders while mEditorRequestActive is set; 11-byte parameter
+  // changes move their controls.
   void ProcessSysEx(ISysEx* msg, bool fromPort);
+  // The two lookups of an 11-byte parameter change: knob, slider, button, menu (normal) or the
+  // second knob, third knob, second button, second menu (TI); the first control found takes the
+  // value (processSysExToUI), none sets mNoControlFound.
+  void getNormalControl(int page, int part, int parameter, int value);
+  void getTIControl(int page, int part, int parameter, int value);
+  // A device value into a control: nothing for null; clears mEditorRequestActive, writes the
+  // pre-delay and tempo mirrors, then the control takes (value - min) / (max - min) of its
+  // parameter (0 for a range of one value) between the host's begin and end of change.
+  void processSysExToUI(IControl* control, int value, bool refreshTab);
+  // A control change applied to the CC knob, button or menu at (row, cc): CC 20 and 25 are
+  // lowered by 16 (not below 0); with fromHardware the control action sends nothing back.
+  void getLegacyCCparam(int cc, int row, int value, bool refreshTab, bool fromHardware);
+  // Returns once the host program-change steps asked for so far have run (tests, teardown).
+  void waitForHostProgramChanges() { mHostProgramChangeSteps.waitIdle(); }
 
   // ---- Dump decoders (MIDIMessageManagerPatch, ...Multi, ...Global; MIDI input thread) ----
   // Each takes only its own form of dump and ignores any other message. A single dump whose part
@@ -153,6 +182,9 @@ class MIDIMessageManager {
   std::atomic<bool> mNoControlFound{false};
   std::atomic<bool> mRefreshMainTab{false};
   std::atomic<bool> mArrangementRequestRunning{false};
+  // mMidiSource and mValueFromHardware belong to the send rule of the plug-in's control actions,
+  // which reads them under the plug lock: they are written only under that lock, around the
+  // change they describe, so a change applied on another thread never suppresses a panel change.
   std::atomic<int> mMidiSource{1};  // 0 device, 1 host
   std::atomic<bool> mArpModeByteSeen{false};
   std::atomic<bool> mAcceptParameterChanges{true};
@@ -200,6 +232,9 @@ class MIDIMessageManager {
   std::atomic<bool> mStopping{false};
   std::mutex mStartLocks[3];   // one per thread: guards that thread's record and needsJoin
   bool mNeedsJoin[3] = {false, false, false};  // guarded by the start lock of the same thread
+
+  // Last, so that it goes first: the host program-change steps still to run.
+  DeferredSteps mHostProgramChangeSteps;
 };
 
 template <class Fill>

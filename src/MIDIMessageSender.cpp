@@ -14,6 +14,8 @@ MIDIMessageSender::~MIDIMessageSender() = default;
 
 void MIDIMessageSender::resetArguments() {
   mLibrarianPatch = nullptr;
+  mLibrarianPatchCopy.reset();
+  mTempo = 0;
   mSlot = mLowerBank = mFirstRecord = mPart = mDeviceId = 0;
   mToEditor = mFromActiveSlot = mToDevice = mToLibrarian = mInitToEditor = false;
 }

@@ -18,6 +18,7 @@
 //    9 one multi to the library   transfer         20 MIDI Stop                 clock start/stop
 // 17, and any code above 20 or below 0, does nothing.
 #include <atomic>
+#include <memory>
 
 #include <Poco/Runnable.h>
 
@@ -75,7 +76,7 @@ class MIDIMessageSender : public Poco::Runnable {
   // Written by a starter only while this record's thread is idle (under the manager's start lock);
   // read by the job when it starts.
   int mJob = kJobNone;
-  LibrarianPatch* mLibrarianPatch = nullptr;  // job 5: the record to send (not owned)
+  LibrarianPatch* mLibrarianPatch = nullptr;  // job 5: the record to send (mLibrarianPatchCopy)
   int mSlot = 0;                              // job 5: its slot in its bank
   int mLowerBank = 0;                         // job 6: 0 upper librarian bank, 1 lower
   int mFirstRecord = 0;                       // job 6: first record to store
@@ -86,6 +87,10 @@ class MIDIMessageSender : public Poco::Runnable {
   bool mToDevice = false;                     // jobs 3, 4: send the built dump
   bool mToLibrarian = false;                  // jobs 0, 1, 3, 4: feed the dump into the capture
   bool mInitToEditor = false;                 // jobs 13 to 15: always false
+  int mTempo = 0;                             // job 19: 120, not read
+  // Job 5: the record's own copy, which mLibrarianPatch points at, so that a rescan that frees
+  // the bank while the job runs leaves the job's record alone.
+  std::shared_ptr<LibrarianPatch> mLibrarianPatchCopy;
   // Set, cleared and read by the running job.
   std::atomic<bool> mFailed{false};
   // Set by the main thread (the cancel button) and by teardown; cleared and polled by the jobs

@@ -114,6 +114,18 @@ void PatchLibrarian::clearLists() {
   }
 }
 
+bool PatchLibrarian::setSysexDatatoSelectedSlot(const LibrarianPatch* record) {
+  const std::vector<PatchFile*>* list = mPatchType == 0 ? &mSinglesFiles : mPatchType == 1 ? &mMultisFiles : nullptr;
+  if (!record || !list || mSelectedUpperBank < 0 || mSelectedUpperBank >= static_cast<int>(list->size())) return false;
+  PatchFile* bank = (*list)[static_cast<size_t>(mSelectedUpperBank)];
+  if (!bank || mSelectedUpperSlot < 0 || mSelectedUpperSlot >= kBankSize) return false;
+  bank->mPatches.resize(kBankSize);
+  LibrarianPatch& slot = bank->mPatches[static_cast<size_t>(mSelectedUpperSlot)];
+  slot = *record;
+  slot.mIsTI = !record->mMessages.empty() && record->mMessages.front().mBytes.size() > kClassicSingleSize;
+  return true;
+}
+
 std::string PatchLibrarian::dataFolder() const {
   if (mDataFolder.empty()) return RavazedDataFolder::getDataFolder();
   std::string folder = mDataFolder;

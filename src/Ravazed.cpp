@@ -558,3 +558,6 @@ void Ravazed::updatePatchLibrarianView(int which) {
   if (which != 1) mLibrarianView->patchSelectionUpperChanged();
   if (which != 0) mLibrarianView->patchSelectionLowerChanged();
 }
+
+// Stand-in of the library selection glue's bank-list switch: the lists stay as they are.
+void Ravazed::patchTypeChanged(int, int, bool) {}

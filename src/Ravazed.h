@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "IKitAU.h"
 #include "IKitStructs.h"
 #include "MainThreadQueue.h"
+#include "LinkManager.h"
 
 class IControl;
 class ITextControl;
@@ -161,8 +163,12 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   // renames are logged. A list of one bank normalises to 0.
   void fillBankListParam(int paramIdx, const char* name, const std::vector<PatchFile*>& files);
 
-  // ---- Routing hub: MIDI out, processing overlay, librarian starters (later issues) ----
+  // ---- Routing hub (RavazedRouting.cpp): MIDI out, processing overlay, librarian starters ----
+  // A short message to the output port ("Set MIDI I/O First!" without one); lights the LED of the
+  // first part on its channel while the LEDs follow the output. Any thread.
   void sendMidiMsgAndLog(IMidiMsg* msg);
+  // A channel message passed on to the device: held while the output is held, queued in queue
+  // mode (under mMidiQueueLock; the queue overflows when 1024 messages wait), else sent now.
   void MIDIOutRoutingSwitch(IMidiMsg* msg);
   void AllSoundsOff(int part, bool allParts);
   void sendSysExInitialization();
@@ -176,10 +182,28 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   // The reply poll interval in ms: kLibSyncTimer 1, 2, 3 give 300, 400, 600; anything else 200.
   int getTimerValue();
 
-  // ---- Parameter dispatch (later issues) ----
-  // Moves a control to a value that arrived as MIDI; nothing for a null control.
+  // ---- Parameter dispatch ----
+  // Moves a control to a value that arrived as MIDI (MIDI input or host MIDI thread, under the plug
+  // lock): nothing for a null control or one without a parameter. The control takes value / (max -
+  // min) of its parameter (0 for a one-value range), through the device change path when
+  // fromHardware is set, else the panel's; then the parameter's action runs with the value limited
+  // to the parameter's range, sending nothing back for a device value unless device data goes
+  // through; refreshTab redraws the main tab.
   void SetParameterFromPlugin(IControl* control, int value, bool refreshTab, bool fromHardware);
+  // kPatchRename (main thread, while mRenameDone is false): the highlighted upper library record
+  // takes the entered name (ten characters of 7-bit text) through the librarian capture, and the
+  // bank is flagged unsaved. No bank, no highlighted slot or an empty record renames nothing. Then
+  // the rename entry is hidden and mRenameDone set.
+  void renameUpperRecord();
+  // Turns a new value of parameter idx into its device message (RavazedControlActions.cpp): the
+  // bound controls follow, status line 3 names the message, and the message goes to the output
+  // port unless the value came from the device. Takes the plug lock, so the flags of the send rule
+  // (mChangeFromDevice, mLinkActive, mApplyingPluginValue and the manager's mValueFromHardware and
+  // mMidiSource, all written under that lock) belong to the caller's change.
   void processControlAction(ControlAction* action, int idx, double value);
+  // True while a transfer job re-sends parameters (mForceParamSend) and the caller runs on that
+  // job's thread: a change arriving on another thread meanwhile is treated as usual.
+  bool forceParamSendHere() const;
   // The control lookup accessors: null for an address outside the tables or an empty cell.
   IControl* getSysexKnob(int page, int part, int param);
   IControl* getSysexKnob2(int page, int part, int param);
@@ -255,6 +279,9 @@ class Ravazed : public IKitAU, public BankSelectionHost {
 
   // ---- Members, in the order of the product's data model ----
   IMidiQueue mMidiQueue{1024};
+  // Guards mMidiQueue: producers (MIDI input, host and main threads) and Reset take it; the render
+  // thread only tries it and drains in the next block when it is taken.
+  std::mutex mMidiQueueLock;
   std::unique_ptr<PatchManager> mPatchManager;  // owned
   IControl* mPatchRenameControl = nullptr;
   ITextControl* mStatusLine3 = nullptr;
@@ -262,10 +289,10 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   IControl* mMidiInSelector = nullptr;
   IControl* mMidiOutSelector = nullptr;
   ITimeInfo mTimeInfo;
-  double mLastSampleRate = 0.0;
+  std::atomic<double> mLastSampleRate{0.0};  // written by Reset, read by the render thread
   std::atomic<bool> mHostPlaying{false};  // set and cleared by the render thread; read anywhere
   std::atomic<bool> mMidiQueueMode{false};
-  int mQueueDelay = 0;
+  std::atomic<int> mQueueDelay{0};  // written by the main thread, read by the render thread
 
   // Layers fetched by name at start-up (null when the panel lacks one; every use skips a null).
   ControlLayer* mRootLayer = nullptr;
@@ -362,9 +389,9 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   std::string mSettingsFilePath;
   std::string mSettingsLine1, mUiSize, mFirstRunDone;
   bool mRenameDone = false;  // no rename pending in the slot view
-  bool mApplyingPluginValue = false;
+  bool mApplyingPluginValue = false;  // under the plug lock
   bool mMultiMode = false;
-  int mLastTempoValue = 0;
+  std::atomic<int> mLastTempoValue{0};  // render thread, the state restore and device tempo changes
   std::atomic<int> mVirusModel{0};  // 3 after start-up; below 5 classic, 5 and above TI
   std::atomic<int> mEditedPart{0};  // 0..15
   std::atomic<int> mDeviceId{0};
@@ -419,6 +446,7 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   ITextControl* mCategory2Display = nullptr;
   ITextControl* mPatchNameDisplay = nullptr;
   ITextControl* mDelayDisplay = nullptr;
+  // The three flags below are written and read only under the plug lock.
   bool mChangeFromDevice = false;
   std::atomic<bool> mPushGlobalFirst{false};
   bool mLinkActive = false;
@@ -426,6 +454,9 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   std::atomic<bool> mNoDeviceThru{true};
   std::atomic<bool> mClockJobStarted{false};
   std::atomic<bool> mClockRunning{false};
+  // Mirrors parameter links and the fixed pairings of the filter, LFO, envelope-follower and
+  // vocoder sections onto the linked parameter.
+  LinkManager mLinkManager;
 
   // A restore made away from the synth (no output port) restores no value; the chunk's values are
   // kept here with the values the parameters had then, and saved back for every parameter not
@@ -436,6 +467,8 @@ class Ravazed : public IKitAU, public BankSelectionHost {
  private:
   // True while the GUI shows a modal menu or dialog (main thread).
   bool libraryQueueHeld() const;
+  // The rename's steps up to the capture (RavazedParamChangesFromDevice.cpp).
+  void renameRecordThroughCapture();
   // Start-up steps, in order (Ravazed.cpp).
   void fetchLayers();
   void buildProgressOverlay();
@@ -450,6 +483,12 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   // The text of kDeviceInSelection / kDeviceOutSelection at its current value.
   std::string selectorText(int paramIdx) const;
   void setDisplay(ITextControl* display, const std::string& text);
+
+  // What the render thread last wrote into the MIDI out delay display; the text is made again only
+  // when one of these changed (render thread only).
+  int mDelayShownWindow = -1;
+  double mDelayShownRate = 0.0;
+  int mDelayShownBlock = -1;
 
   // The "PROGRESS" layer from its creation until it is attached, last of all layers.
   std::unique_ptr<ControlLayer> mPendingProgressLayer;

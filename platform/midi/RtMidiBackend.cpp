@@ -129,7 +129,7 @@ std::unique_ptr<MidiOutPort> RtMidiBackend::CreateOut(const std::string& clientN
 }
 
 std::unique_ptr<MidiInPort> RtMidiBackend::CreateIn(const std::string& clientName, unsigned queueSizeLimit) {
-  return std::make_unique<RtMidiInPort>(CreateRtMidiIn(RequestedApi(), clientName, queueSizeLimit));
+  return std::make_unique<RtMidiInPort>(CreateRtMidiIn(RequestedApi(), clientName, queueSizeLimit), queueSizeLimit);
 }
 
 }  // namespace platform
