@@ -29,7 +29,7 @@ namespace {
 using namespace RavazedParam;
 
 const char* const kHelp =
-    "commands: set SYMBOL[+p]|INDEX VALUE; type SYMBOL[+p]|INDEX TEXT; click X Y [right|double]; "
+    "commands: set SYMBOL[+p]|INDEX VALUE; get SYMBOL[+p]|INDEX; type SYMBOL[+p]|INDEX TEXT; click X Y [right|double]; "
     "drag X1 Y1 X2 Y2; key space|up|down|left|right|0-9|a-z; menu PATH|cancel; file PATH|cancel; "
     "message ok|cancel|N; render N [tempo T] [playing 0|1]; hostmidi HEX; save FILE; load FILE; png FILE; "
     "texts; trace texts on|off; idle MS; wait-idle [MS]; clock MS; sim COMMAND; quit";
@@ -306,6 +306,9 @@ std::string ServeSession::AwaitAnswer(Modal kind, const std::string& shown,
       break;
     } else if (command == "texts") {
       mWrite("ok " + TextsLine());
+    } else if (command == "get") {
+      const Result r = Get(words);
+      mWrite((r.ok ? "ok " : "error ") + r.text);
     } else if (command == "menu" || command == "file" || command == "message") {
       const Result r = QueueAnswer(command == "menu" ? Modal::kMenu : command == "file" ? Modal::kFile : Modal::kMessage, arg);
       mWrite((r.ok ? "ok " : "error ") + r.text);
@@ -329,6 +332,7 @@ ServeSession::Result ServeSession::Dispatch(const std::string& line, const std::
     return {true, ""};
   }
   if (c == "set") return Set(words, line);
+  if (c == "get") return Get(words);
   if (c == "type") return TransferRunning() ? busy : Type(words, line);
   if (c == "click") return Click(words);
   if (c == "drag") return TransferRunning() ? busy : Drag(words);
@@ -434,6 +438,15 @@ ServeSession::Result ServeSession::Set(const std::vector<std::string>& words, co
   // What a click does once it has moved the control: the value, then the panel's change path.
   control->mValue = p->GetNormalized(*value);
   control->SetDirty(true);
+  return {true, ref->name + " = " + ValueText(*ref)};
+}
+
+ServeSession::Result ServeSession::Get(const std::vector<std::string>& words) {
+  if (words.size() != 2) return {false, "usage: get SYMBOL[+p]|INDEX"};
+  std::string why;
+  std::optional<ParamRef> ref = FindParam(words[1], &why);
+  if (!ref) return {false, why};
+  IKitMutexLock lock(mTarget.plug->mMutex);  // the device and the transfer jobs change values too
   return {true, ref->name + " = " + ValueText(*ref)};
 }
 

@@ -6,7 +6,7 @@
 // Modal menus, file panels and message boxes take the answer queued for them with `menu`, `file`
 // and `message`. One that opens with no answer queued stays open: the command that opened it gets
 // its line at once ("ok | menu [...] open"), and from then on only its answer, a queued answer for
-// another kind, `texts` and `quit` are taken; every other command is refused with "error busy". The
+// another kind, `texts`, `get` and `quit` are taken; every other command is refused with "error busy". The
 // command that answers gets the line of what followed. While a transfer job runs, commands that
 // would change the sound or the state behind the panel's back are refused with "error busy" too:
 // `set`, `type`, `hostmidi`, `load`, `drag`, `key`, and clicks anywhere but on the cancel button
@@ -94,6 +94,7 @@ class ServeSession {
 
   // Commands.
   Result Set(const std::vector<std::string>& words, const std::string& line);
+  Result Get(const std::vector<std::string>& words);
   Result Type(const std::vector<std::string>& words, const std::string& line);
   Result Click(const std::vector<std::string>& words);
   Result Drag(const std::vector<std::string>& words);

@@ -71,6 +71,7 @@ const char* kUsage =
     "\n"
     "Serve commands (panel coordinates count from the top left of the 1124 x 567 panel):\n"
     "  set SYMBOL[+p]|INDEX VALUE   the parameter's control takes the value, as a click would\n"
+    "  get SYMBOL[+p]|INDEX         the parameter's value and its text\n"
     "  type SYMBOL[+p]|INDEX TEXT   text entry into a name display\n"
     "  click X Y [right|double], drag X1 Y1 X2 Y2, key space|up|down|left|right|0-9|a-z\n"
     "  menu PATH|cancel, file PATH|cancel, message ok|cancel|N   the answer for the next popup menu\n"

@@ -42,6 +42,8 @@ TEST_F(ServeSessionTest, EveryCommandGetsOneLineAndBadOnesAReason) {
       {"set kVirusModel loud", "error \"loud\" is not a value of kVirusModel"},
       {"set kPatchName+1 3", "error kPatchName+1 is a name: type kPatchName+1 TEXT enters it"},
       {"set kSendMIDIClockInfo 1", "ok kSendMIDIClockInfo = 1"},
+      {"get kSendMIDIClockInfo", "ok kSendMIDIClockInfo = 1"},
+      {"get kPatchName+16", "error kPatchName has parts +0 to +15"},
       {"type kVirusModel x", "error kVirusModel takes its value from a menu"},
       {"click 5000 10", "error outside the panel"},
       {"click 10 10 triple", "error usage: click X Y [right|double]"},
@@ -92,13 +94,15 @@ TEST_F(ServeSessionTest, SetTakesThePanelChangePath) {
 }
 
 // type enters a name as the user does in the display's text entry: the old name typed over, the
-// entry's length limit and character filter applied.
+// entry's length limit and character filter applied. A new name goes to the synth: the next command
+// that would change the sound waits for that transfer.
 TEST_F(ServeSessionTest, TypeEntersANameThroughTheTextEntry) {
-  EXPECT_EQ(Ask("type kPatchName+2 Bass 1"), "ok kPatchName+2 = \"Bass 1\"");
-  EXPECT_EQ(Ask("type kMultiName Tenletters+"), "ok kMultiName = \"Tenletters\" (the entry took 10 of 11 characters)");
-  const std::string texts = Ask("texts");
-  EXPECT_TRUE(Has(texts, "part3=\"Bass 1\"")) << texts;
-  EXPECT_TRUE(Has(texts, "multi=\"Tenletters\"")) << texts;
+  const std::vector<std::string> a =
+      Serve({"type kPatchName+2 Bass 1", "wait-idle", "type kMultiName Tenletters+", "wait-idle", "texts"}, true);
+  EXPECT_EQ(a[0], "ok kPatchName+2 = \"Bass 1\"");
+  EXPECT_EQ(a[2], "ok kMultiName = \"Tenletters\" (the entry took 10 of 11 characters)");
+  EXPECT_TRUE(Has(a[4], "part3=\"Bass 1\"")) << a[4];
+  EXPECT_TRUE(Has(a[4], "multi=\"Tenletters\"")) << a[4];
 }
 
 // A menu answer queued before the click is taken, and the menu is printed in the click's line:
@@ -210,7 +214,7 @@ TEST_F(ServeSessionTest, PngWritesThePanelAsShown) {
 // which it showed, with the session's time.
 TEST_F(ServeSessionTest, TraceAddsEveryTextChangeToTheLineOfItsCommand) {
   const std::vector<std::string> a =
-      Serve({"trace texts on", "type kMultiName Evening", "idle 80", "trace texts off", "type kMultiName Morning"}, true);
+      Serve({"trace texts on", "type kMultiName Evening", "wait-idle", "trace texts off", "type kMultiName Morning"}, true);
   EXPECT_EQ(a[0], "ok tracing texts");
   EXPECT_TRUE(StartsWith(a[1], "ok kMultiName = \"Evening\" | trace ")) << a[1];
   EXPECT_TRUE(Has(a[1], " multi=\"Evening\"")) << a[1];
