@@ -4,30 +4,26 @@
 #include "PatchLibrarian.h"
 
 void PatchLibrarian::createNewCategoryPatchFiles() {
-  for (int category = 1; category <= 21; ++category) {
-    const std::string name = categoryName(category);
-    PatchFile collector;
-    collector.mFileName = name;
-    collector.mFolderName = name;
-    collector.mKind = 1;
-
-    for (const PatchFile* bank : mSinglesFiles) {
-      if (bank == nullptr) continue;
-      for (const LibrarianPatch& source : bank->mPatches) {
-        if (source.mCategory1 != category && source.mCategory2 != category) continue;
-        if (source.mMessages.empty()) continue;
-        const std::vector<uint8_t>& bytes = source.mMessages[0].mBytes;
-        if (bytes.size() < kClassicSingleSize) continue;  // no name or category bytes
-        LibrarianPatch record;
-        record.mMessages.push_back(source.mMessages[0]);
-        record.mName.assign(bytes.begin() + 249, bytes.begin() + 259);
-        record.mIsTI = bytes.size() > kClassicSingleSize ? 1 : 0;
-        collector.mPatches.push_back(std::move(record));
-      }
+  // One walk of the singles banks in library order notes each category's records; a record whose
+  // two categories are equal is noted once.
+  std::vector<const PatchSysexMessage*> gathered[22];
+  for (const PatchFile* bank : mSinglesFiles) {
+    if (bank == nullptr) continue;
+    for (const LibrarianPatch& source : bank->mPatches) {
+      if (source.mMessages.empty()) continue;
+      const PatchSysexMessage& message = source.mMessages[0];
+      if (message.mBytes.size() < kClassicSingleSize) continue;  // no name or category bytes
+      const int first = source.mCategory1, second = source.mCategory2;
+      if (first >= 1 && first <= 21) gathered[first].push_back(&message);
+      if (second >= 1 && second <= 21 && second != first) gathered[second].push_back(&message);
     }
+  }
 
-    const size_t count = collector.mPatches.size();
+  for (int category = 1; category <= 21; ++category) {
+    const std::vector<const PatchSysexMessage*>& messages = gathered[category];
+    const size_t count = messages.size();
     if (count < static_cast<size_t>(kBankSize)) continue;
+    const std::string name = categoryName(category);
     const size_t banks = count / kBankSize + 1;
     for (size_t k = 0; k < banks; ++k) {
       PatchFile* bank = new PatchFile();
@@ -36,7 +32,14 @@ void PatchLibrarian::createNewCategoryPatchFiles() {
       bank->mKind = category;
       const size_t first = k * kBankSize;
       const size_t last = std::min(count, first + kBankSize);
-      for (size_t i = first; i < last; ++i) bank->mPatches.push_back(std::move(collector.mPatches[i]));
+      bank->mPatches.resize(last - first);
+      for (size_t i = first; i < last; ++i) {
+        const std::vector<uint8_t>& bytes = messages[i]->mBytes;
+        LibrarianPatch& record = bank->mPatches[i - first];
+        record.mMessages.push_back(*messages[i]);
+        record.mName.assign(bytes.begin() + 249, bytes.begin() + 259);
+        record.mIsTI = bytes.size() > kClassicSingleSize ? 1 : 0;
+      }
       mCategoryFiles.push_back(bank);
     }
   }

@@ -37,6 +37,10 @@ std::string realFolderPath(const std::string& folder) {
   return error ? folder : real.string();
 }
 
+// The files of a scan are read into one buffer, kept from file to file and released when the scan
+// ends: a buffer made and freed for each file is handed back to the system and faulted in again.
+thread_local ByteChunk tReadBuffer;
+
 std::string stripTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
@@ -57,6 +61,7 @@ void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
     }
     clearLists();
   }
+  std::vector<uint8_t>().swap(tReadBuffer.mBytes);
   createNewCategoryPatchFiles();
 }
 
@@ -135,14 +140,14 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   const std::string fullPath = path.toString();
   logLine("loaded file " + fullPath);
 
-  // The whole file in one read.
-  ByteChunk chunk;
+  // The whole file in one read, into the scan's buffer.
+  ByteChunk& chunk = tReadBuffer;
   {
     std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
     std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (length > std::numeric_limits<int>::max()) length = -1;  // no bank is that big
     if (length >= 0) {
-      chunk.Resize(static_cast<int>(length));
+      chunk.mBytes.resize(static_cast<size_t>(length));
       in.seekg(0);
       in.read(reinterpret_cast<char*>(chunk.Data()), length);
     }
@@ -152,6 +157,7 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
       return;
     }
   }
+  bank->mPatches.reserve(kBankSize);
   mCurrentFile = fullPath;
   loadFromChunk(&chunk, chunk.Size(), bank, extension == "mid" ? 1 : 0);
 
@@ -264,12 +270,14 @@ int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, Patch
   const uint8_t kind = d[p++];
   if ((kind & 0xFE) != 0x10) return position = p;
 
-  PatchSysexMessage message;
-  message.mBytes = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00, kind};
   // The dump runs to its F7; any other status byte ends it early (a damaged dump whose next
-  // message starts there).
+  // message starts there). One allocation per message.
+  static const uint8_t kHeader[6] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00};
   const auto bodyEnd = std::find_if(d.begin() + p, d.end(), [](uint8_t b) { return b >= 0x80; });
-  message.mBytes.reserve(message.mBytes.size() + (bodyEnd - (d.begin() + p)) + 1);
+  PatchSysexMessage message;
+  message.mBytes.reserve(sizeof kHeader + 1 + (bodyEnd - (d.begin() + p)) + 1);
+  message.mBytes.assign(kHeader, kHeader + sizeof kHeader);
+  message.mBytes.push_back(kind);
   message.mBytes.insert(message.mBytes.end(), d.begin() + p, bodyEnd);
   message.mBytes.push_back(0xF7);
   p = static_cast<int>(bodyEnd - d.begin());

@@ -547,17 +547,3 @@ void Ravazed::displayCateg1(const std::string& text) { setDisplay(mCategory1Disp
 void Ravazed::displayCateg2(const std::string& text) { setDisplay(mCategory2Display, text); }
 void Ravazed::displayPatchName(const std::string& text) { setDisplay(mPatchNameDisplay, text); }
 void Ravazed::displayModel(const std::string& text) { setDisplay(mModelDisplay, text); }
-
-void Ravazed::setLibrarianViewDirty() {
-  if (mLibrarianView) mLibrarianView->mRedraw = true;
-}
-
-void Ravazed::updatePatchLibrarianView(int which) {
-  if (!mLibrarianView || which < 0 || which > 2) return;
-  mLibrarianView->mRedraw = true;
-  if (which != 1) mLibrarianView->patchSelectionUpperChanged();
-  if (which != 0) mLibrarianView->patchSelectionLowerChanged();
-}
-
-// Stand-in of the library selection glue's bank-list switch: the lists stay as they are.
-void Ravazed::patchTypeChanged(int, int, bool) {}

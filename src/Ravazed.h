@@ -15,8 +15,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,23 +226,64 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   IControl* getDlyMenu(int row, int cc);
   IControl* getRvbMenu(int row, int cc);
 
-  // ---- Library selection glue (later issues; setLibrarianViewDirty and
-  // updatePatchLibrarianView are here already) ----
+  // ---- Library selection glue (RavazedLibrarySelection.cpp; refreshPopUpMenus in
+  // RavazedBankSelection.cpp) ----
+  // Switches the list kind and renames the banks: with reload the library is scanned again first
+  // (the slot view's copy source and a pending rename are forgotten); then both panes go to bank 0
+  // and the grids refill; the bank-name parameters the list kind feeds (0 singles, 1 category
+  // banks for the lower pane, 2 multis) get the list's names, the range 0..n-1 and the value 0; and
+  // the menus are refreshed from the stored pairs, with each pane's bank noted before the reset.
+  // Another list kind stops after the reset. Off the main thread or while a menu or dialog is open
+  // it waits in the library queue (a burst runs once, with the last arguments, scanning when any
+  // call asked for it); a rescan asked for while a transfer runs waits until the transfer thread
+  // is idle, and a list switch made meanwhile runs at once and is kept for it.
   void patchTypeChanged(int patchType, int listKind, bool reload);
   // Refreshes the browsers of the list kind shown (multis: both multi browsers; singles: the upper
   // singles browser and the lower singles or, in category mode, the category menu) from the stored
   // pairs with selection 0, then refills both grids. A missing menu is passed over. Called off the
   // main thread or while a modal menu or dialog is open, it waits in the library queue.
   void refreshPopUpMenus();
-  // 0 upper grid, 1 lower, 2 both; anything else does nothing. Nothing without a slot view.
+  // 0 upper grid, 1 lower, 2 both, each after a redraw request; anything else does nothing.
+  // Nothing without a slot view. Off the main thread it waits in the library queue.
   void updatePatchLibrarianView(int which);
   // Asks for a redraw of the slot view (any thread); nothing without one.
   void setLibrarianViewDirty();
+  // A new slot context menu at the click point, shown at once; it replaces (deletes) the one
+  // made at the last right click.
   void showFileEditMenu(int x, int y);
   void showFileCopyMenu(int x, int y);
+  // Asks for a bank file ("mid", else "syx mvr"; the dialogs' remembered folder) and copies it into
+  // the Patches folder under its own name, or "name (n).ext" when that is taken; never replaces a
+  // file. A file of 14,499 bytes or less shows "File does not contain Bank info."; a copy that
+  // fails shows "File could not be imported!" and is logged. A cancel, or no GUI, does nothing.
+  // The library is not scanned.
   void saveImportedFile(bool midiFile);
   // Does nothing: saving a bank is the librarian's own saveEditedPatch.
   void saveEditedPatch(std::string, bool, bool) {}
+
+  // ---- The librarian menus' file actions and state (RavazedLibrarySelection.cpp; main thread) ----
+  // Runs the library work that waits: the queue, then a rescan that waited for the transfer
+  // thread once it is idle. The views' redraw poll and the librarian's menus and view call it.
+  void runLibraryWork();
+  // No job runs on the transfer thread (true without a device manager).
+  bool transferIdle();
+  // kBankEditUnsaved is 1: the upper bank holds edits not saved yet.
+  bool bankEditUnsaved();
+  // Writes the upper pane's bank over its own file: the data folder, its folder chain and its file
+  // name. True when written; a failure shows "Bank could not be saved!". A success shows "Bank
+  // saved!" and clears the unsaved state.
+  bool saveUpperBank();
+  // Asks for a file, proposing the bank's name (with the format's extension) and its folder, and
+  // writes the upper bank there as a Standard MIDI or an mvr bank. A success clears the unsaved
+  // state; a file inside the Patches tree is then scanned and becomes the upper pane's bank, any
+  // other file leaves the selection as it was. False for a cancel or a failure.
+  bool saveUpperBankAs(bool midiFile);
+  // Leaves the unsaved state as the discard does, without reading the banks again:
+  // kBankEditUnsaved 0, the discard button grayed, the data type switch ungrayed, the upper
+  // browser of the current kind shown.
+  void clearBankEditUnsaved();
+  // A text in status line 1 (any thread); nothing without the display.
+  void showLibraryStatus(const std::string& text);
 
   // ---- What the bank menus need of the plug-in (RavazedBankSelection.cpp) ----
   // The stored pair of each pane and list kind (the category list shares the lower singles pair),
@@ -484,6 +525,16 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   std::string selectorText(int paramIdx) const;
   void setDisplay(ITextControl* display, const std::string& text);
 
+  // A list switch (patchTypeChanged's arguments).
+  struct ListSwitch {
+    int patchType;
+    int listKind;
+    bool reload;
+  };
+  void switchListsNow(const ListSwitch& change);
+  std::mutex mPostedSwitchLock;
+  std::optional<ListSwitch> mPostedSwitch;   // guarded by mPostedSwitchLock: waits in the queue
+  std::optional<ListSwitch> mWaitingReload;  // main thread: a rescan waiting for the transfer thread
   // What the render thread last wrote into the MIDI out delay display; the text is made again only
   // when one of these changed (render thread only).
   int mDelayShownWindow = -1;

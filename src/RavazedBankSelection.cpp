@@ -21,7 +21,7 @@ IControl* Ravazed::bankListControl(BankPane pane) {
 
 void Ravazed::refillBankGrid(BankPane pane) {
   if (!mLibrarianView) return;
-  mLibrarianView->mRedraw = true;
+  mLibrarianView->requestRedraw();
   if (pane == BankPane::kUpper) mLibrarianView->patchSelectionUpperChanged();
   else mLibrarianView->patchSelectionLowerChanged();
 }
@@ -33,7 +33,7 @@ const BankRef* Ravazed::notedBank(BankPane pane) {
 
 MainThreadQueue* Ravazed::libraryWorkQueue() { return &mLibraryQueue; }
 
-void Ravazed::OnIdle() { mLibraryQueue.runPending(); }
+void Ravazed::OnIdle() { runLibraryWork(); }
 
 bool Ravazed::libraryQueueHeld() const {
   const IGraphics* gui = GetGUI();

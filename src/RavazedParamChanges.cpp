@@ -443,7 +443,7 @@ void BankStep(Ravazed& plug, bool upper, bool next) {
     file = bank.mFileName;
     BankPopupMenu* browser = upper ? static_cast<BankPopupMenu*>(plug.mUpperMultisMenu)
                                         : static_cast<BankPopupMenu*>(plug.mLowerMultisMenu);
-    if (browser) browser->refreshFolderStructure(lib, &plug, 0, 0, false, true, file, folder);
+    if (browser) browser->refreshFolderStructure(lib, &plug, b, 0, false, true, file, folder);
   } else {
     SetDirectly(plug, (upper ? s.currentOpenPatchBankL : s.currentOpenPatchBankR) + edited, b);
     std::string& folder = upper ? plug.mUpperSinglesFolder : plug.mLowerSinglesFolder;
@@ -453,7 +453,7 @@ void BankStep(Ravazed& plug, bool upper, bool next) {
     BankPopupMenu* browser = upper      ? static_cast<BankPopupMenu*>(plug.mUpperSinglesMenu)
                                   : category ? static_cast<BankPopupMenu*>(plug.mCategoryMenu)
                                              : static_cast<BankPopupMenu*>(plug.mLowerSinglesMenu);
-    if (browser) browser->refreshFolderStructure(lib, &plug, 0, 0, false, true, file, folder);
+    if (browser) browser->refreshFolderStructure(lib, &plug, b, 0, false, true, file, folder);
   }
   plug.updatePatchLibrarianView(upper ? 0 : 1);
 }

@@ -2,7 +2,7 @@
 // dumps from its own thread while the host's MIDI passes through, the librarian's captures are
 // armed and its banks replaced as a rescan does, and the panel changes on its own thread. Nothing
 // crashes, every panel change reaches the device exactly once and in order, and nothing the device
-// sent is echoed. Run it in the ThreadSanitizer build too (tests/tsan.supp).
+// sent is echoed. Run it in the ThreadSanitizer build too (tools/sanitizers/tsan.supp).
 #include <gtest/gtest.h>
 
 #include <atomic>

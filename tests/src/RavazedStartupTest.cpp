@@ -218,11 +218,12 @@ TEST(RavazedStartupTest, DisplaySettersWriteTheirDisplaysFromAnyThread) {
   EXPECT_EQ(plug->mPatchNameDisplay->GetTextForPlug(), "Init Sound");
   EXPECT_EQ(plug->mModelDisplay->GetTextForPlug(), "Virus TI");
 
-  plug->mLibrarianView->mRedraw = false;
+  plug->mLibrarianView->SetClean();
+  plug->mLibrarianView->SetClean();
   plug->updatePatchLibrarianView(3);
-  EXPECT_FALSE(plug->mLibrarianView->mRedraw) << "3 names no grid";
+  EXPECT_FALSE(plug->mLibrarianView->IsDirty()) << "3 names no grid";
   plug->setLibrarianViewDirty();
-  EXPECT_TRUE(plug->mLibrarianView->mRedraw);
+  EXPECT_TRUE(plug->mLibrarianView->IsDirty());
 }
 
 // Teardown with a job that waits for its cancel request and a device streaming into the open input
