@@ -5,6 +5,7 @@
 // parameter-change notifications to the host and the host transport queries.
 //
 // Every entry point answers with an Audio Unit status code and never throws.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ class IKitAU : public IKitBase {
   bool mActive = false;
   bool mOffline = false;
   double mLastRenderSampleTime = -1.0;
-  double mTempo = 138.0;
+  std::atomic<double> mTempo{138.0};  // the last positive host tempo; read by the clock jobs too
   HostCallbackInfo mHostCallbacks{};
   std::vector<float> mInScratch;
   std::vector<float> mOutScratch;

@@ -19,6 +19,7 @@
 
 #include <Poco/Thread.h>
 
+#include "Clock.h"
 #include "DeferredSteps.h"
 #include "IKitStructs.h"
 #include "MIDIMessageManagerMulti.h"
@@ -33,9 +34,24 @@ class IControl;
 class ControlDisplay;
 class DumpHost;
 
+// The answer a request job waits for: a capture armed by a request takes only a dump whose wire
+// bytes 6 to 8 (command, bank, program) are those of the answer, so that a late or repeated answer
+// of an earlier request never fills the slot of a later one.
+struct CaptureAddress {
+  // command << 16 | bank << 8 | program of the awaited dump; -1: any dump (init records, pushes
+  // into the librarian, dropped records). Set by the request jobs before they arm, back to -1
+  // when they end.
+  std::atomic<int> mExpected{-1};
+
+  static int pack(int command, int bank, int program) { return (command << 16) | (bank << 8) | program; }
+  // True for a message that may enter the capture; false, with a log line, for a dump that was not
+  // asked for. Messages of fewer than 9 bytes are left to the input path's own rules.
+  bool takesDump(const unsigned char* bytes, int length) const;
+};
+
 // A librarian capture: while armed, the next incoming dumps are appended to mRecord until a
 // complete single (267 or 524 bytes) arrives. Armed, filled and stored under the plug lock.
-struct LibraryPatchRequest {
+struct LibraryPatchRequest : CaptureAddress {
   std::atomic<bool> mArmed{false};
   LibrarianPatch mRecord;
   // Appends a copy of the message (nothing for a null or empty one). True when it completed the
@@ -52,7 +68,7 @@ struct LibraryPatchRequest {
 };
 
 // The same for a multi: complete at 267 bytes, the name at 13 to 22.
-struct LibraryPerformanceRequest {
+struct LibraryPerformanceRequest : CaptureAddress {
   std::atomic<bool> mArmed{false};
   LibrarianPatch mRecord;
   bool addMessageData(unsigned char* bytes, int length);
@@ -88,7 +104,8 @@ class MIDIMessageManager {
   bool startJob(JobThread which, int job) {
     return startJob(which, job, [](MIDIMessageSender&) {});
   }
-  // True while no job runs on that thread.
+  // True while no job runs on that thread, and nobody starts one just now; a run that ended is
+  // joined first, so that what it wrote can be read.
   bool isIdle(JobThread which);
   // Teardown: no job starts from now on; the running transfer job is asked to stop (its cancel
   // request and the stop flag that every wait checks), the clock loop's run flag is cleared, and
@@ -100,7 +117,9 @@ class MIDIMessageManager {
 
   // ---- Starters (host main thread), each dropped silently while the transfer thread is busy ----
   // Job 1; toLibrarian false also sets the plug-in's mArrangementPushActive. Clears mReplyComplete.
-  void sendArrangementToDevice(Ravazed* plug, bool toLibrarian);
+  // With waitForIdleMs, a running job is waited for that long first (startJobWhenIdle). False when
+  // the push did not start.
+  bool sendArrangementToDevice(Ravazed* plug, bool toLibrarian, int waitForIdleMs = 0);
   // Job 7; toEditor true also sets mEditorRequestActive.
   void sendActiveArrangementRequestSysex(bool toEditor);
   // Job 11 with the edited part; the single capture is cleared and armed.
@@ -109,6 +128,17 @@ class MIDIMessageManager {
   void sendAllPatchRequestSysexFromLibrarian();
   // Job 9; the multi capture is cleared and armed.
   void sendSingleMultiRequestSysexFromLibrarian();
+  // Job 5 with a copy of record, the part and the slot; false when dropped.
+  bool sendPatchToDeviceFromLibrarian(const LibrarianPatch& record, int part, int slot);
+  // Job 6: copies, from firstRecord on (at most 128), the records of the upper pane's bank
+  // (lowerBank 0) or the lower pane's (the category bank in category mode), singles or multis by
+  // the librarian's data type; the job finds no bank when there is none. False when dropped.
+  bool storeAllPatchesToDeviceFromLibrarian(int lowerBank, int firstRecord);
+  // Waits on the clock, in steps of 20 ms and for at most maxWaitMs, until the thread is idle, then
+  // starts the job as startJob does. For a job that must follow the running one (the multi push
+  // after a part push). False when it could not start.
+  template <class Fill>
+  bool startJobWhenIdle(JobThread which, int job, int maxWaitMs, Fill&& fill);
 
   // ---- Incoming MIDI (MIDIMessageManagerSysEx, MIDIMessageManagerCC) ----
   // Threads: the plug-in's MIDI input thread (device messages), the transfer thread and the main
@@ -142,8 +172,8 @@ class MIDIMessageManager {
   void waitForHostProgramChanges() { mHostProgramChangeSteps.waitIdle(); }
 
   // ---- Dump decoders (MIDIMessageManagerPatch, ...Multi, ...Global; MIDI input thread) ----
-  // Each takes only its own form of dump and ignores any other message. A single dump whose part
-  // byte is 16 or more is ignored with a log line.
+  // Each takes only its own form of dump, ignores any other message and sets mReplyComplete when it
+  // took one. A single dump whose part byte is 16 or more is ignored with a log line.
   void sysexPartPatchParse(ISysEx* msg);
   void sysexMultiParse(ISysEx* msg);
   // Clears mEditorRequestActive for every message, a global dump or not.
@@ -166,6 +196,9 @@ class MIDIMessageManager {
   // owned); none for a manager without a plug-in until one is installed.
   DumpHost* dumpHost() const { return mDumpHost; }
   void setDumpHost(DumpHost* host) { mDumpHost = host; }
+  // The same for what the transfer and clock jobs use beyond the dump host.
+  TransferHost* transferHost() const { return mTransferHost; }
+  void setTransferHost(TransferHost* host) { mTransferHost = host; }
   // Start-up: every parameter a decoder writes that no control initialised (its range still the
   // default 0..1) gets the range 0..127, so that a byte of 87 is stored as 87.
   void initDecodedRanges();
@@ -199,9 +232,14 @@ class MIDIMessageManager {
   std::unique_ptr<MIDIMessageSender> mClockStartStopSender;
   std::unique_ptr<MIDIMessageSender> mContinuousClockSender;
 
-  // Clock state shared by all records: job 19 loops while it is set (render, main and clock
-  // threads).
+  // Clock state shared by all records. Job 19 loops while clockRunning is set (written by the
+  // render, main and clock threads). The rest is the loop's alone: the interval in nanoseconds,
+  // fixed when the loop starts (64 bits: one beat per minute gives 2.5 x 10^9), and the times just
+  // after the last clock message and of the last read, in nanoseconds of the replaceable clock.
   std::atomic<bool> clockRunning{false};
+  int64_t clockInterval = 0;
+  uint64_t lastClock = 0;
+  uint64_t now = 0;
 
   // Bytes of the dumps that the editor does not edit, kept from the last dump read and sent back
   // unchanged (decoders on the MIDI input thread, pushes on the transfer thread, randomizer).
@@ -211,8 +249,10 @@ class MIDIMessageManager {
   std::function<unsigned()> mRandomSeed;
 
   // Called on the worker thread with the record before its job method runs. Tests set it before
-  // any job starts, to see which jobs ran with which arguments or to stand in for a job body.
+  // any job starts, to see which jobs ran with which arguments or, with mJobHookReplacesJob, to
+  // stand in for the job bodies.
   std::function<void(MIDIMessageSender&)> mJobHook;
+  bool mJobHookReplacesJob = false;
 
  private:
   struct Worker {
@@ -229,6 +269,8 @@ class MIDIMessageManager {
 
   std::unique_ptr<DumpHost> mOwnDumpHost;
   DumpHost* mDumpHost = nullptr;
+  std::unique_ptr<TransferHost> mOwnTransferHost;
+  TransferHost* mTransferHost = nullptr;
   std::atomic<bool> mStopping{false};
   std::mutex mStartLocks[3];   // one per thread: guards that thread's record and needsJoin
   bool mNeedsJoin[3] = {false, false, false};  // guarded by the start lock of the same thread
@@ -249,4 +291,10 @@ bool MIDIMessageManager::startJob(JobThread which, int job, Fill&& fill) {
   w.record.mJob = job;
   fill(w.record);
   return launch(w);
+}
+
+template <class Fill>
+bool MIDIMessageManager::startJobWhenIdle(JobThread which, int job, int maxWaitMs, Fill&& fill) {
+  for (int waited = 0; !isIdle(which) && waited < maxWaitMs && !mStopping.load(); waited += 20) Sleep(20);
+  return startJob(which, job, std::forward<Fill>(fill));
 }

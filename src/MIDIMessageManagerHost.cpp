@@ -51,12 +51,18 @@ class RavazedDumpHost final : public DumpHost {
   double GetTempo() override { return mPlug->GetTempo(); }
   void DisplayProcessingIndicator(bool show) override { mPlug->DisplayProcessingIndicator(show); }
   void showPartDumpOverlay() override {
-    if (mPlug->mProgressIndicator) {
-      mPlug->mProgressIndicator->Hide(false);
-      if (mPlug->mProgressIndicator->mLayer) mPlug->mProgressIndicator->mLayer->Hide(false);
-    }
-    if (mPlug->mCancelRequestButton)
-      mPlug->mCancelRequestButton->Hide(mPlug->GetParam(RavazedParam::kMainTab)->Value() != 1.0);
+    // On the main thread, as the processing overlay's other changes (same key: the last one wins).
+    Ravazed* plug = mPlug;
+    plug->libraryWorkQueue()->runOrPost(
+        [plug] {
+          if (plug->mProgressIndicator) {
+            plug->mProgressIndicator->Hide(false);
+            if (plug->mProgressIndicator->mLayer) plug->mProgressIndicator->mLayer->Hide(false);
+          }
+          if (plug->mCancelRequestButton)
+            plug->mCancelRequestButton->Hide(plug->GetParam(RavazedParam::kMainTab)->Value() != 1.0);
+        },
+        &plug->mProgressIndicator);
   }
   void SetLibrarianRequestActive(bool toLibrarian) override { mPlug->SetLibrarianRequestActive(toLibrarian); }
   int getTimerValue() override { return mPlug->getTimerValue(); }

@@ -371,6 +371,9 @@ void MIDIMessageManager::ProcessSysEx(ISysEx* msg, bool fromPort) {
   // takes the parameter path below, which ignores it.
   const bool multi = mPerformanceRequest.mArmed;
   if (isDump(size) && (multi || mPatchRequest.mArmed)) {
+    // A capture armed by a request takes only the answer to that request (logged otherwise).
+    const CaptureAddress& awaited = multi ? static_cast<const CaptureAddress&>(mPerformanceRequest) : mPatchRequest;
+    if (!awaited.takesDump(data, size)) return;
     unsigned char* bytes = const_cast<unsigned char*>(data);
     LibrarianPatch& record = multi ? mPerformanceRequest.mRecord : mPatchRequest.mRecord;
     const bool complete =

@@ -55,6 +55,14 @@ struct PatchSysexMessage {
   }
 };
 
+// A single in the other family's layout, the library's conversion when a bank is saved for the
+// other family and when a TI single goes to a classic model: a TI single (524 bytes) becomes a
+// classic one (267 bytes), and a classic single a TI one (its second half from the TI init
+// record). Only the bytes the two layouts keep apart change; the checksums are left to the caller.
+// A message of another size is left as it is.
+void convertTISingleToClassic(std::vector<uint8_t>& message);
+void convertClassicSingleToTI(std::vector<uint8_t>& message);
+
 // One record (one slot) of a bank. No messages: an empty slot.
 struct LibrarianPatch {
   int32_t mIsTI = 0;

@@ -52,6 +52,29 @@ constexpr size_t kFirstEventStartSize = 4;
 
 }  // namespace
 
+void convertTISingleToClassic(std::vector<uint8_t>& m) {
+  if (m.size() != kTISingleSize) return;
+  m[112] = 0;
+  m[113] = 0;
+  if (std::any_of(m.begin() + 516, m.begin() + 522, [](uint8_t b) { return b != 0; })) {
+    std::copy(m.begin() + 514, m.begin() + 520, m.begin() + 106);
+  }
+  m.resize(kClassicSingleSize);
+  m[kClassicSingleSize - 1] = 0xF7;
+}
+
+void convertClassicSingleToTI(std::vector<uint8_t>& m) {
+  if (m.size() != kClassicSingleSize) return;
+  const uint8_t byte101 = m[101];
+  m.resize(266);
+  m.insert(m.end(), initPatchTI + 266, initPatchTI + 523);
+  if (byte101 == 1) {
+    std::copy(m.begin() + 106, m.begin() + 112, m.begin() + 514);
+    std::fill(m.begin() + 106, m.begin() + 112, 0);
+  }
+  m.push_back(0xF7);
+}
+
 bool PatchSysexMessage::save(ByteChunk* chunk, bool midiFile, int index, bool multi, bool classic,
                              bool firstEvent) {
   std::vector<uint8_t>* image = &chunk->mBytes;
@@ -79,22 +102,9 @@ bool PatchSysexMessage::save(ByteChunk* chunk, bool midiFile, int index, bool mu
     cleanSingleName(m);
     const bool isTI = m.size() == kTISingleSize;
     if (classic && isTI) {
-      m[112] = 0;
-      m[113] = 0;
-      if (std::any_of(m.begin() + 516, m.begin() + 522, [](uint8_t b) { return b != 0; })) {
-        std::copy(m.begin() + 514, m.begin() + 520, m.begin() + 106);
-      }
-      m.resize(kClassicSingleSize);
-      m[kClassicSingleSize - 1] = 0xF7;
+      convertTISingleToClassic(m);
     } else if (!classic && !isTI) {
-      const uint8_t byte101 = m[101];
-      m.resize(266);
-      m.insert(m.end(), initPatchTI + 266, initPatchTI + 523);
-      if (byte101 == 1) {
-        std::copy(m.begin() + 106, m.begin() + 112, m.begin() + 514);
-        std::fill(m.begin() + 106, m.begin() + 112, 0);
-      }
-      m.push_back(0xF7);
+      convertClassicSingleToTI(m);
     }
   }
 

@@ -271,8 +271,8 @@ void ShowProgressOverlay(Ravazed& plug, bool show) {
 
 // Starts a transfer job when the transfer thread is idle; fill runs only when it really starts.
 template <class Fill>
-void StartTransferJob(Ravazed& plug, int job, Fill&& fill) {
-  if (plug.mMidiManager) plug.mMidiManager->startJob(JobThread::kTransfer, job, std::forward<Fill>(fill));
+bool StartTransferJob(Ravazed& plug, int job, Fill&& fill) {
+  return plug.mMidiManager && plug.mMidiManager->startJob(JobThread::kTransfer, job, std::forward<Fill>(fill));
 }
 
 void DisarmSingleCapture(Ravazed& plug) {
@@ -294,8 +294,8 @@ void PushArrangement(Ravazed& plug) {
 }
 
 // A part's single dump to the device: job 4 on TI models, job 3 on classic ones.
-void SendPartDump(Ravazed& plug, int part) {
-  StartTransferJob(plug,
+bool SendPartDump(Ravazed& plug, int part) {
+  return StartTransferJob(plug,
                    IsTI(plug.mVirusModel) ? MIDIMessageSender::kJobTIPartDump : MIDIMessageSender::kJobPartDump,
                    [&](MIDIMessageSender& r) {
                      r.mPart = part;
@@ -536,6 +536,7 @@ void SwitchDatatype(Ravazed& plug, int v) {
 }
 
 // kRandomize: the edited part gets random settings, which are sent to the device.
+constexpr int kMultiAfterPartPushMs = 3000;
 void RandomizePart(Ravazed& plug) {
   MIDIMessageManager* manager = plug.mMidiManager.get();
   if (!manager) return;
@@ -543,12 +544,17 @@ void RandomizePart(Ravazed& plug) {
   manager->randomGenerator();
   const bool shared = manager->randomizePatchSettings(part);
   TabSwitchFunctions::mainTabSwitch(&plug, Sym().randomize, IntOf(plug, kMainTab), plug.mVirusModel, part);
-  SendPartDump(plug, part);
+  const bool partPushed = SendPartDump(plug, part);
   if (shared) {
     plug.mPushGlobalFirst = false;
     plug.mPushMultiOnly = true;
-    Sleep(600);
-    manager->sendArrangementToDevice(&plug, false);
+    // The multi follows the part push once that has ended (it pauses a poll interval, up to 600 ms
+    // after its dump); a push that cannot start is said. With no part push there is no wait: the
+    // transfer thread is busy with another job.
+    if (!manager->sendArrangementToDevice(&plug, false, partPushed ? kMultiAfterPartPushMs : 0)) {
+      Show(plug.mStatusLine1, "Part Randomized, multi NOT sent: device busy!");
+      return;
+    }
   }
   Show(plug.mStatusLine1, "Part Randomized");
 }

@@ -314,8 +314,9 @@ void Ravazed::Reset() {
 
 void Ravazed::sendSysExInitialization() {
   mDeviceInitPending = true;
+  bool enquiry = false;
   if (mMidiOutputReady && !mStateRecalled) {
-    if (mMidiManager) mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobDeviceIdEnquiry);
+    if (mMidiManager) enquiry = mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobDeviceIdEnquiry);
     Sleep(100);
   }
   if (mMidiOutputReady) {
@@ -331,7 +332,9 @@ void Ravazed::sendSysExInitialization() {
       mInitMessageSent = true;
     }
   }
-  mDeviceInitPending = false;
+  // The enquiry's answer is swallowed by the multi decoder while the start-up is pending, however
+  // late it comes: the enquiry ends the pending state itself.
+  if (!enquiry) mDeviceInitPending = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,23 +350,13 @@ void Ravazed::sendPatchToDeviceFromLibrarian(int slot, int fromLowerGrid, int pa
   if (!mMidiOutputReady || !mMidiManager) return;
   if (!mMidiManager->mStoreToBank) AllSoundsOff(part, false);
   // The job gets its own copy of the record: a rescan may free the bank while the job runs.
-  const LibrarianPatch copy = *record;
-  mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobLibraryRecordOut,
-                         [&](MIDIMessageSender& r) {
-                           r.mLibrarianPatchCopy = std::make_shared<LibrarianPatch>(copy);
-                           r.mLibrarianPatch = r.mLibrarianPatchCopy.get();
-                           r.mPart = part;
-                           r.mSlot = slot;
-                         });
+  mMidiManager->sendPatchToDeviceFromLibrarian(*record, part, slot);
 }
 
 void Ravazed::storeAllPatchesToDeviceFromLibrarian(int lowerBank, int firstRecord) {
   if (!mMidiOutputReady || !mMidiManager) return;
-  mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobStoreLibraryBank,
-                         [&](MIDIMessageSender& r) {
-                           r.mLowerBank = lowerBank;
-                           r.mFirstRecord = firstRecord;
-                         });
+  IKitMutexLock lock(mMutex);  // the banks are changed under this lock; the job takes a copy
+  mMidiManager->storeAllPatchesToDeviceFromLibrarian(lowerBank, firstRecord);
 }
 
 void Ravazed::SendSingleProgramFromLibrarian(bool storeToBank, int part) {
@@ -384,26 +377,30 @@ void Ravazed::SendAllProgramsFromLibrarian() {
 
 void Ravazed::DisplayProcessingIndicator(bool show) {
   mStateRecalled = false;
-  const bool librarianTab = GetParam(kMainTab)->mValue == 1.0;
   if (show) {
     mMidiPaused = true;
-    HideLayer(mRandomizerButtonLayer, true);
-    HideLayer(mMidiSettingsButtonLayer, true);
-    ShowProgressOverlay(*this, true);
-    if (mCancelRequestButton) mCancelRequestButton->Hide(!librarianTab);
-    return;
-  }
-  mMidiPaused = false;
-  ShowProgressOverlay(*this, false);
-  if (mCancelRequestButton) mCancelRequestButton->Hide(true);
-  if (mMidiManager) mMidiManager->mEditorRequestActive = false;
-  if (GetParam(kMainTab)->mValue > 1.0) {
-    HideLayer(mRandomizerButtonLayer, false);
   } else {
-    HideLayer(mMidiSettingsButtonLayer, false);
+    mMidiPaused = false;
+    if (mMidiManager) mMidiManager->mEditorRequestActive = false;
+    mMidiPauseArmed = false;
+    mForceParamSend = false;
   }
-  mMidiPauseArmed = false;
-  mForceParamSend = false;
+  // The overlay and the buttons it covers belong to the GUI: a transfer job's change is made on the
+  // main thread at its next redraw poll, the last one asked for winning; the main thread's own at
+  // once.
+  mLibraryQueue.runOrPost(
+      [this, show] {
+        const double tab = GetParam(kMainTab)->mValue;
+        ShowProgressOverlay(*this, show);
+        if (mCancelRequestButton) mCancelRequestButton->Hide(!show || tab != 1.0);
+        if (show) {
+          HideLayer(mRandomizerButtonLayer, true);
+          HideLayer(mMidiSettingsButtonLayer, true);
+        } else {
+          HideLayer(tab > 1.0 ? mRandomizerButtonLayer : mMidiSettingsButtonLayer, false);
+        }
+      },
+      &mProgressIndicator);
 }
 
 void Ravazed::SetLibrarianRequestActive(bool toLibrarian) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "MIDIMessageManager.h"
 
 namespace {
@@ -198,6 +199,47 @@ TEST(MIDIMessageSenderTest, ResetContinuousClockSetsTheSharedRunFlag) {
   EXPECT_TRUE(m.clockRunning);
   m.mSender->resetContinuousClock(true);
   EXPECT_FALSE(m.clockRunning);
+}
+
+}  // namespace
+
+namespace {
+
+// The multi push that must follow a part push: started once the part push has ended, or dropped
+// when it runs past the bound.
+TEST(MIDIMessageManagerTest, AJobCanFollowTheRunningOneWithinABoundedWait) {
+  for (uint64_t partPushSleeps : {3u, 1000u}) {
+    SCOPED_TRACE(partPushSleeps);
+    // The part push ends at the waiting starter's partPushSleeps-th sleep on the clock.
+    struct Context {
+      MIDIMessageManager m{nullptr, nullptr, nullptr, nullptr, nullptr};
+      std::atomic<bool> release{false};
+      uint64_t endAt = 0, sleeps = 0;
+    } c;
+    c.endAt = partPushSleeps;
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    clock.SetOnSleep(
+        [](void* user, uint32_t) {
+          auto* ctx = static_cast<Context*>(user);
+          if (++ctx->sleeps != ctx->endAt) return;
+          ctx->release = true;
+          while (!ctx->m.isIdle(JobThread::kTransfer)) std::this_thread::sleep_for(1ms);
+        },
+        &c);
+    std::vector<int> ran;
+    std::mutex ranLock;
+    c.m.mJobHook = [&](MIDIMessageSender& r) {
+      while (r.mJob == 3 && !c.release && !r.stopRequested()) std::this_thread::sleep_for(1ms);
+      std::lock_guard<std::mutex> lock(ranLock);
+      ran.push_back(r.mJob);
+    };
+    ASSERT_TRUE(c.m.startJob(JobThread::kTransfer, 3));
+    const bool started = c.m.startJobWhenIdle(JobThread::kTransfer, 1, 2000, [](MIDIMessageSender&) {});
+    EXPECT_EQ(started, partPushSleeps < 100);  // 2000 ms in steps of 20
+    c.m.stopAllJobs();
+    EXPECT_EQ(ran, started ? (std::vector<int>{3, 1}) : (std::vector<int>{3}));
+  }
 }
 
 }  // namespace

@@ -284,7 +284,8 @@ TEST(MidiRoutingStartUp, ExchangesWithTheirPauses) {
     std::vector<int> jobs;
     for (const roadtest::JobSeen& j : r.Jobs()) jobs.push_back(j.job);
     EXPECT_EQ(jobs, c.jobs);
-    EXPECT_FALSE(r.plug->mDeviceInitPending);
+    // The device enquiry ends the pending start-up itself, once its answer came or it gave up.
+    EXPECT_EQ(r.plug->mDeviceInitPending, !c.jobs.empty());
     EXPECT_EQ(r.plug->mInitMessageSent, c.model < 5);
     r.env.midi.SetOutputObserver(editortest::kSynthIn, nullptr);
   }

@@ -75,6 +75,7 @@ TEST(RoadStress, EveryPanelChangeReachesTheWireExactlyOnce) {
     IRECT dirty;
     if (i % 100 == 0 && gui->IsDirty(&dirty)) gui->Draw(&dirty);
   }
+  while (passedOn == 0) std::this_thread::yield();  // on a busy machine the host thread may start late
   done = true;
   device.join();
   host.join();

@@ -94,6 +94,7 @@ struct Road {
     BuildTestPanel();
     ASSERT_GT(EditorEnvironment::OpenPorts(*plug, out, in), 0);
     plug->mMidiManager->mJobHook = [this](MIDIMessageSender& r) { OnJob(r); };
+    plug->mMidiManager->mJobHookReplacesJob = true;  // the jobs' own work is tested with the jobs
     env.midi.ClearReceived(editortest::kSynthIn);
     env.clock.ResetCounts();
   }
