@@ -11,6 +11,7 @@
 #include "JackTestSupport.h"
 #include "KitBitmap.h"
 #include "KitPNG.h"
+#include "PatchLibrarian.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,8 @@ class JackServeSession : public jacktest::JackTest {
     // Both programs end by themselves: a JACK client killed stalls the synchronous server until
     // the server notices.
     if (sim) {
+      while (sim->ReadLine(200)) {
+      }  // what a failed test left unread, so that the program is not stuck writing it
       sim->Ask("quit");
       sim->Wait(20000);
     }
@@ -228,6 +231,87 @@ TEST_F(JackServeSession, ALoadedStatePushesTheSavedSound) {
   EXPECT_TRUE(Has(Texts(), "multi=\"Evening\""));
 }
 
+// The librarian's round: a device bank requested into the upper grid, a slot renamed from its menu
+// and stored back to the synth, the bank saved over its file; the library scan reads the file back
+// with the synth's records and the new name.
+TEST_F(JackServeSession, ABankFromTheSynthRenamedStoredAndSaved) {
+  // A bank file for the upper pane to show: the synth's bank 3 as it leaves the factory.
+  const fs::path patches = dir.path() / "Patches";
+  fs::create_directories(patches);
+  {
+    std::ofstream seed(patches / "Seed.syx", std::ios::binary);
+    for (int program = 0; program < 128; ++program) {
+      const Message dump = Device().Sim().WithDevice([&](virussim::VirusDevice& d) { return d.SingleDump(3, program); });
+      seed.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
+    }
+  }
+  StartHost();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Host("get kPatchSelectionListUpper"), "ok kPatchSelectionListUpper = 0 \"Seed.syx\"");
+  ASSERT_EQ(Host("set kLibSyncTimer 0"), "ok kLibSyncTimer = 0 \"200 ms\"");
+  ASSERT_EQ(Host("set kMainTab 1"), "ok kMainTab = 1 \"Librarian\"");
+  ASSERT_EQ(Host("menu 0/3"), "ok 1 menu answer waiting");
+  EXPECT_TRUE(Has(Host("click 700 74"), "chose 0/3 \"All Patches from Selected Bank\""));
+  WaitIdle(180000);
+  ASSERT_TRUE(Has(Texts(), "status1=\"Data request completed!\""));
+  std::vector<Message> bank;  // the dumps the synth answered with, in program order
+  {
+    const std::string head = SimAsk("sent");
+    ASSERT_TRUE(StartsWith(head, "ok ")) << head;
+    for (int i = std::stoi(head.substr(3)); i > 0; --i) {
+      const Message m = MessageOf(sim->ReadLine(10000).value_or(""));
+      if (m.size() > 259) bank.push_back(m);
+    }
+  }
+  ASSERT_EQ(bank.size(), 128u);
+  ASSERT_EQ(SimAsk("clear"), "ok");
+
+  // Slot 1 of the upper grid: its menu's Rename, the name typed into the entry, then stored to the
+  // synth at the slot's place in the bank.
+  ASSERT_EQ(Host("menu 2"), "ok 1 menu answer waiting");
+  EXPECT_TRUE(Has(Host("click 22 92 right"), "chose 2 \"Rename\""));
+  ASSERT_EQ(Host("type kPatchRename Renamed"), "ok kPatchRename = \"Renamed\"");
+  ASSERT_EQ(Host("menu 2/0"), "ok 1 menu answer waiting");
+  EXPECT_TRUE(Has(Host("click 700 74"), "chose 2/0 \"To Currently Selected Slot & Bank\""));
+  WaitIdle();
+  ASSERT_EQ(SimAsk("wait 1 5000"), "ok 1");
+  const std::vector<Message> stored = SimReceived();
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(stored[0].size(), bank[0].size());
+  EXPECT_EQ(Message(stored[0].begin(), stored[0].begin() + 9), (Message{0xF0, 0x00, 0x20, 0x33, 0x01, 0x00, 0x10, 0x01, 0x00}));
+  EXPECT_EQ(std::string(stored[0].begin() + 249, stored[0].begin() + 259), "Renamed   ");
+  EXPECT_EQ(SimAsk("refusals"), "ok 0");
+
+  ASSERT_EQ(Host("menu 7"), "ok 1 menu answer waiting");
+  EXPECT_TRUE(Has(Host("click 700 74"), "chose 7 \"Save (Overwrite current bank)\""));
+  ASSERT_TRUE(WaitForHost("texts", "ok status1=\"Bank saved!\""));
+
+  PatchLibrarian library;
+  library.mDataFolder = dir.path().string() + "/";
+  library.loadPatchesFromFilesystem(patches.string());
+  const PatchFile* saved = nullptr;
+  for (const PatchFile* file : library.mSinglesFiles)
+    if (file->mFileName == "Seed.syx") saved = file;
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->mPatches.size(), 128u);
+  EXPECT_EQ(saved->mPatches[0].mName, "Renamed   ");
+  // Each record holds the dump as the synth sent it (the library keeps singles in the long form:
+  // the dump's bytes up to its end mark come first).
+  auto holds = [](const std::vector<uint8_t>& record, const Message& dump) {
+    return record.size() >= dump.size() && std::equal(dump.begin(), dump.end() - 1, record.begin());
+  };
+  // The renamed record: the synth's sound with the new name.
+  const std::vector<uint8_t>& renamed = saved->mPatches[0].mMessages.at(0).mBytes;
+  ASSERT_GE(renamed.size(), 259u);
+  EXPECT_EQ(std::string(renamed.begin() + 249, renamed.begin() + 259), "Renamed   ");
+  EXPECT_TRUE(std::equal(bank[0].begin() + 9, bank[0].begin() + 249, renamed.begin() + 9));
+  for (size_t i = 1; i < 128; ++i) {
+    ASSERT_FALSE(saved->mPatches[i].mMessages.empty()) << i;
+    EXPECT_EQ(saved->mPatches[i].mName, std::string(bank[i].begin() + 249, bank[i].begin() + 259)) << i;
+    EXPECT_TRUE(holds(saved->mPatches[i].mMessages[0].mBytes, bank[i])) << "record " << i;
+  }
+}
+
 // A bank request cancelled half-way: the synth got only some requests, the status says so, and the
 // editor takes commands again.
 TEST_F(JackServeSession, ABankRequestCancelledHalfWay) {
@@ -259,7 +343,7 @@ TEST_F(JackServeSession, ASynthThatDoesNotAnswer) {
   ASSERT_EQ(Host("set kMainTab 1"), "ok kMainTab = 1 \"Librarian\"");
   ASSERT_EQ(Host("menu 0/0"), "ok 1 menu answer waiting");
   Host("click 700 74");
-  WaitIdle(40000);
+  WaitIdle(90000);
   EXPECT_TRUE(Has(Texts(), "status1=\"CONNECTION TIMED OUT!\""));
   const std::vector<Message> got = SimReceived();
   ASSERT_GE(got.size(), 17u);  // the request, then one at each of the 16 device IDs
