@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "JackTestSupport.h"
@@ -93,16 +94,16 @@ class JackServeSession : public jacktest::JackTest {
       out = StartsWith(SimAsk("wait 1 50"), "ok");
     }
     ASSERT_TRUE(out) << "nothing reaches the synth";
-    // From the synth: its part select moves the editor's part tab.
+    // From the synth: its part select moves the editor's part tab. Read with get only, without
+    // redraws: the panel is not drawn while the synth moves a value.
     bool in = false;
-    for (int i = 0; i < 100 && !in; ++i) {
+    for (int i = 0; i < 20 && !in; ++i) {
       SimAsk("send part 1");
-      Host("idle 50");
-      in = StartsWith(Host("get kQuickTab"), "ok kQuickTab = 1");
+      in = WaitForHost("get kQuickTab", "ok kQuickTab = 1", 25, false);
     }
     ASSERT_TRUE(in) << "nothing arrives from the synth";
     SimAsk("send part 0");
-    ASSERT_TRUE(WaitForHost("get kQuickTab", "ok kQuickTab = 0"));
+    ASSERT_TRUE(WaitForHost("get kQuickTab", "ok kQuickTab = 0", 250, false));
     ASSERT_EQ(SimAsk("clear"), "ok");
   }
   // Quits the host and waits for its end.
@@ -115,11 +116,13 @@ class JackServeSession : public jacktest::JackTest {
   std::string Host(const std::string& command, int timeoutMs = 30000) {
     return host->Ask(command, timeoutMs).value_or("(no answer to " + command + ")");
   }
-  // Asks until the answer starts with the text (at most about 5 s of the host's idle ticks).
-  bool WaitForHost(const std::string& command, const std::string& start, int tries = 100) {
+  // Asks until the answer starts with the text: tries times, 20 ms apart, with the host's idle
+  // ticks (main-thread work and redraws) in between or without.
+  bool WaitForHost(const std::string& command, const std::string& start, int tries = 250, bool ticks = true) {
     for (int i = 0; i < tries; ++i) {
       if (StartsWith(Host(command), start)) return true;
-      Host("idle 50");
+      if (ticks) Host("idle 20");
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }

@@ -98,7 +98,9 @@ TEST_F(EditorJobs, ACancelledBankRequestAsksTheMainThreadToReloadTheListsAtItsNe
   EXPECT_EQ(plug->mLibrarian->mSelectedUpperSlot, 0);
   // The worker only asked: the bank it filled is still there until the main thread reloads.
   ASSERT_EQ(plug->mLibrarian->mSinglesFiles.size(), 1u);
-  EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 2u);  // the overlay's last change and the reload
+  // The overlay's last change, the upper grid's refill that the records' capture asked for off the
+  // main thread, and the reload.
+  EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 3u);
   plug->OnIdle();  // the view's redraw poll runs both (kRefreshFolders)
   EXPECT_EQ(plug->libraryWorkQueue()->pendingCount(), 0u);
   EXPECT_FALSE(plug->mProgressLayer->IsVisible());

@@ -151,12 +151,28 @@ TEST_F(ServeSessionTest, EndOfInputWhileAMenuIsOpenCancelsItAndCloses) {
 // refused; reading, waiting and queueing answers go on. wait-idle says when the job has ended.
 TEST_F(ServeSessionTest, CommandsThatChangeTheSoundAreRefusedWhileATransferRuns) {
   MIDIMessageManager& manager = *plug->mMidiManager;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool release = false;
-  manager.mJobHook = [&](MIDIMessageSender&) {  // a job that runs until the test lets it end
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return release; });
+  // A job that runs until the test opens the gate. The gate outlives the test body (the hook stays
+  // in place for the jobs the editor starts later, which pass at once) and opens whatever happens.
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    void Open() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+      }
+      changed.notify_all();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  struct OpenAtEnd {
+    std::shared_ptr<Gate> gate;
+    ~OpenAtEnd() { gate->Open(); }
+  } openAtEnd{gate};
+  manager.mJobHook = [gate](MIDIMessageSender&) {
+    std::unique_lock<std::mutex> hold(gate->lock);
+    gate->changed.wait(hold, [&] { return gate->open; });
   };
   ASSERT_TRUE(manager.startJob(JobThread::kTransfer, 17));  // a job number with no body of its own
   const std::vector<std::string> busy = Serve(
@@ -170,11 +186,7 @@ TEST_F(ServeSessionTest, CommandsThatChangeTheSoundAreRefusedWhileATransferRuns)
   EXPECT_EQ(busy[9], "error busy: the transfer still runs after 0 ms");
   EXPECT_TRUE(StartsWith(busy[10], "ok rendered 1 buffers")) << "the host renders all the time";
   EXPECT_EQ(busy[11], "ok 1 ticks");
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    release = true;
-  }
-  changed.notify_all();
+  gate->Open();
   const std::vector<std::string> after = Serve({"wait-idle 5000", "set kVirusModel 1"}, true);
   EXPECT_EQ(after[0], "ok idle");
   EXPECT_EQ(after[1], "ok kVirusModel = 1 \"Virus B\"");
