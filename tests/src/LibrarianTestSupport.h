@@ -111,6 +111,7 @@ class LibrarianFixture : public ::testing::Test {
       if (r.mJob == holdJob)
         while (holding) std::this_thread::yield();
     };
+    plug->mMidiManager->mJobHookReplacesJob = true;  // the jobs' own work is tested with the jobs
   }
   void TearDown() override {
     holding = false;

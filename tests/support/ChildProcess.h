@@ -1,7 +1,8 @@
 #pragma once
 // One of the project's programs run as a child process with its standard input and output on pipes,
 // for tests of a line-based command interface: write a line, read the answer lines with a time limit.
-// Standard error is left to the test's own. The child is killed at the end of the scope if it still runs.
+// Standard error is left to the test's own, or goes to a file. The child is killed at the end of the
+// scope if it still runs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,8 +18,9 @@ namespace testsupport {
 
 class ChildProcess {
  public:
-  // Starts program with the arguments; Running() tells whether that worked.
-  ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+  // Starts program with the arguments; Running() tells whether that worked. With stderrPath, its
+  // standard error is written to that file.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& stderrPath = "") {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -35,6 +37,10 @@ class ChildProcess {
     if (mPid == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
+      if (!stderrPath.empty()) {
+        const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) ::dup2(err, STDERR_FILENO);
+      }
       ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
@@ -56,6 +62,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Running() const { return mPid > 0 && !mExit; }
+  pid_t Pid() const { return mPid; }
 
   bool WriteLine(const std::string& line) {
     if (mIn < 0) return false;

@@ -4,18 +4,26 @@
 
 namespace hostprogram {
 
-bool LoadPreset(testhost::AUTestHost& host, const std::string& path) {
+bool RestorePreset(testhost::AUTestHost& host, const std::string& path, std::string* why) {
   std::string error;
   CFPropertyListRef state = testhost::AUTestHost::ReadAUPreset(path, &error);
   if (!state) {
-    std::printf("State: %s refused: %s\n", path.c_str(), error.c_str());
+    *why = error;
     return false;
   }
   const OSStatus r = host.SetClassInfo(state);
   CFRelease(state);
   if (r != noErr) {
-    std::printf("State: %s refused: the plug-in does not take this state (status %d)\n", path.c_str(),
-                static_cast<int>(r));
+    *why = "the plug-in does not take this state (status " + std::to_string(static_cast<int>(r)) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool LoadPreset(testhost::AUTestHost& host, const std::string& path) {
+  std::string why;
+  if (!RestorePreset(host, path, &why)) {
+    std::printf("State: %s refused: %s\n", path.c_str(), why.c_str());
     return false;
   }
   std::printf("State restored from %s\n", path.c_str());

@@ -7,9 +7,12 @@
 
 namespace hostprogram {
 
-// Restores the state in the file at path through the unit's class-info property. Prints one line:
-// "State restored from FILE", or "State: FILE refused: REASON" when the file cannot be read, is not
-// a property list the platform reads, or the plug-in refuses the state (nothing changes then).
+// Restores the state in the file at path through the unit's class-info property. False, with the
+// reason in *why, when the file cannot be read, is not a property list the platform reads, or the
+// plug-in refuses the state (nothing changes then).
+bool RestorePreset(testhost::AUTestHost& host, const std::string& path, std::string* why);
+
+// RestorePreset, printing one line: "State restored from FILE", or "State: FILE refused: REASON".
 // True when the state was restored.
 bool LoadPreset(testhost::AUTestHost& host, const std::string& path);
 

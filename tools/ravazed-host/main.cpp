@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "PlatformLog.h"
 #include "Ravazed.h"
 #include "RavazedDataFolder.h"
+#include "HostSteps.h"
 #include "LoadPreset.h"
 #include "TabSwitchFunctions.h"
+#include "ServeMode.h"
+#include "VirusSim.h"
 #include "ViewBundle.h"
 #include "ViewKit.h"
 
@@ -58,10 +62,33 @@ const char* kUsage =
     "  --part N           edited part shown, 1 to 16 (default 1)\n"
     "  --tab N            main tab shown, 0 to 6: multi, library, oscillators, modulation,\n"
     "                     effects 1, effects 2, arpeggiator (default 0)\n"
+    "  --serve            after steps 1, 3 and 4 (and --load), keep the editor open and take commands\n"
+    "                     on standard input, one per line, each answered by one line on standard\n"
+    "                     output, \"ok ...\" or \"error REASON\" (everything else the program, the\n"
+    "                     editor and the MIDI libraries say goes to standard error or the log);\n"
+    "                     `help` lists the commands; `quit` or the end of input closes the editor\n"
+    "  --virtual-clock    (with --serve) every sleep and tick count runs on a virtual clock that\n"
+    "                     `clock MS` and `idle MS` move, for runs that are the same every time\n"
+    "  --sim              (with --serve) the simulated synthesizer on in-process ports \"Virus Sim In\"\n"
+    "                     and \"Virus Sim Out\", opened unless --midi-out/--midi-in name others, instead\n"
+    "                     of the system's MIDI ports; `sim COMMAND` drives it (virus-sim's commands)\n"
     "  -h, --help         show this text\n"
     "\n"
+    "Serve commands (panel coordinates count from the top left of the 1124 x 567 panel):\n"
+    "  set SYMBOL[+p]|INDEX VALUE   the parameter's control takes the value, as a click would\n"
+    "  get SYMBOL[+p]|INDEX         the parameter's value and its text\n"
+    "  type SYMBOL[+p]|INDEX TEXT   text entry into a name display\n"
+    "  click X Y [right|double], drag X1 Y1 X2 Y2, key space|up|down|left|right|0-9|a-z\n"
+    "  menu PATH|cancel, file PATH|cancel, message ok|cancel|N   the answer for the next popup menu\n"
+    "                     (PATH: item numbers joined by /), file panel or message box; what each shows\n"
+    "                     is printed in the line of the command that showed it\n"
+    "  render N [tempo T] [playing 0|1], hostmidi HEX, save FILE, load FILE, png FILE\n"
+    "  texts, trace texts on|off, idle MS, wait-idle [MS], clock MS, sim COMMAND, quit\n"
+    "\n"
     "Exit status: 0 when every step worked (a missing MIDI system or an unknown port name is only\n"
-    "reported), 1 when the plug-in, the view, the picture or the state failed, 2 for bad options.\n";
+    "reported), 1 when the plug-in, the view, the picture or the state failed, 2 for bad options.\n"
+    "With --serve: 0 after quit or the end of input, 1 when the editor could not be opened, 3 (or\n"
+    "the fatal signal) when the editor crashed; standard error then names the last command.\n";
 
 struct Options {
   std::string png = "ravazed-panel.png";
@@ -72,6 +99,8 @@ struct Options {
   std::vector<std::string> midiOut, midiIn;
   int model = -1, part = 0, tab = 0;  // the view chosen before the picture (-1: the start-up model)
   std::string load;  // --load: the preset to restore instead of saving and restoring
+  bool serve = false, virtualClock = false, sim = false;
+  bool stepsOnly = false;  // an option of steps 2 to 5 (--png, --preset, --buffers) was given
 };
 
 bool ParseInt(const char* text, int lo, int hi, int* out) {
@@ -90,11 +119,16 @@ int Parse(int argc, char** argv, Options* o) {
       std::fputs(kUsage, stdout);
       return 1;
     }
+    if (a == "--serve" || a == "--virtual-clock" || a == "--sim") {
+      (a == "--serve" ? o->serve : a == "--sim" ? o->sim : o->virtualClock) = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "ravazed-host: unknown option or missing value: %s\n\n%s", a.c_str(), kUsage);
       return 2;
     }
     const char* v = argv[++i];
+    if (a == "--png" || a == "--preset" || a == "--buffers") o->stepsOnly = true;
     if (a == "--png") o->png = v;
     else if (a == "--preset") o->preset = v;
     else if (a == "--log") o->log = v;
@@ -112,6 +146,14 @@ int Parse(int argc, char** argv, Options* o) {
       std::fprintf(stderr, "ravazed-host: bad option: %s %s\n\n%s", a.c_str(), v, kUsage);
       return 2;
     }
+  }
+  if ((o->virtualClock || o->sim) && !o->serve) {
+    std::fprintf(stderr, "ravazed-host: --virtual-clock and --sim go with --serve\n\n%s", kUsage);
+    return 2;
+  }
+  if (o->serve && o->stepsOnly) {
+    std::fprintf(stderr, "ravazed-host: --png, --preset and --buffers do not go with --serve (png, save and render do that)\n\n%s", kUsage);
+    return 2;
   }
   return 0;
 }
@@ -151,13 +193,6 @@ void ChooseResources() {
 #endif
 }
 
-std::string CFText(CFStringRef s) {
-  if (!s) return "";
-  char buffer[512] = {0};
-  if (!CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "";
-  return buffer;
-}
-
 // Chooses the model, the edited part and the main tab as a user does on the panel (the panel change
 // path), then lays the tab out for them.
 void ChooseView(Ravazed* plug, const Options& o) {
@@ -177,92 +212,16 @@ void ChooseView(Ravazed* plug, const Options& o) {
   std::printf("View: tab %d, part %d, model %d\n", o.tab, o.part + 1, model);
 }
 
-// Opens the editor view as a Cocoa host does: the view class the plug-in names, its factory, the
-// view in a host window; then one full display pass. Writes the picture. False on failure.
+// Opens the editor view, writes the picture and closes the view again. False on failure.
 bool ShowPanel(testhost::AUTestHost& host, IKitAU* plug, const std::string& pngPath) {
-  AudioUnitCocoaViewInfo info{};
-  UInt32 size = sizeof info;
-  OSStatus r = AudioUnitGetProperty(host.Unit(), kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size);
-  if (r != noErr) {
-    std::printf("View: the plug-in offers no editor view (status %d)\n", static_cast<int>(r));
-    return false;
-  }
-  std::string className = CFText(info.mCocoaAUViewClass[0]);
-  if (info.mCocoaAUViewClass[0]) CFRelease(info.mCocoaAUViewClass[0]);
-  if (info.mCocoaAUViewBundleLocation) CFRelease(info.mCocoaAUViewBundleLocation);
-  platform::ViewFactory* factory = platform::MakeViewFactory(className);
-  if (!factory) {
-    std::printf("View: no view factory class \"%s\"\n", className.c_str());
-    return false;
-  }
-  platform::View* view = factory->UiViewForAudioUnit(host.Unit(), platform::Size{0, 0});
-  factory->Release();
-  if (!view) {
-    std::printf("View: the factory \"%s\" made no view\n", className.c_str());
-    return false;
-  }
-  platform::Rect frame = view->Frame();
-  platform::Window* window = new platform::Window(platform::Rect{100, 100, frame.width, frame.height});
-  window->ContentView()->AddSubview(view);
-  window->OrderFront();
-
-  // The system draws a view in full when it first appears; the redraw timer then keeps it current.
-  view->SetNeedsDisplay(true);
-  platform::DisplayPass();
-  for (int i = 0; i < 3; ++i) platform::RunLoop::Main().Tick();
-  auto* gui = static_cast<IGraphicsMac*>(plug->GetGUI());
-  std::printf("View: %s, %d x %d, opened through %s\n", gui ? gui->GetGUIAPIName() : "?",
-              static_cast<int>(frame.width), static_cast<int>(frame.height), className.c_str());
-
-  bool ok = platform::WriteSurfacePNG(view->GetSurface(), pngPath);
-  if (ok) std::printf("Panel written to %s (%d x %d)\n", pngPath.c_str(), view->GetSurface().width, view->GetSurface().height);
+  hostprogram::EditorView editor = hostprogram::OpenEditorView(host, static_cast<Ravazed*>(plug));
+  if (!editor) return false;
+  const platform::Surface& surface = editor.view->GetSurface();
+  bool ok = platform::WriteSurfacePNG(surface, pngPath);
+  if (ok) std::printf("Panel written to %s (%d x %d)\n", pngPath.c_str(), surface.width, surface.height);
   else std::printf("Panel could not be written to %s\n", pngPath.c_str());
-
-  view->RemoveFromSuperview();  // the host closes the editor
-  window->Release();
+  hostprogram::CloseEditorView(editor);
   return ok;
-}
-
-// Lists the ports and opens the named ones as the editor's port menus do: the port, and its list
-// index into the menu's parameter. Returns whether an output port is open.
-bool ListAndOpenPorts(Ravazed* plug, const Options& o) {
-  const std::vector<std::string> outs = plug->getExternalMIDIOutNames();
-  const std::vector<std::string> ins = plug->getExternalMIDIInNames();
-  bool reachable = outs.size() > 1 || ins.size() > 1 || plug->mMidiOut || plug->mMidiIn;
-  if (!reachable) {
-    std::printf("MIDI: no MIDI system reachable; no ports listed or opened\n");
-    return false;
-  }
-  std::printf("MIDI outputs (%zu):\n", outs.size() - (outs.empty() ? 0 : 1));
-  for (size_t i = 1; i < outs.size(); ++i) std::printf("  %s\n", outs[i].c_str());
-  std::printf("MIDI inputs (%zu):\n", ins.size() - (ins.empty() ? 0 : 1));
-  for (size_t i = 1; i < ins.size(); ++i) std::printf("  %s\n", ins[i].c_str());
-
-  bool outputOpen = false;
-  auto open = [&](const std::vector<std::string>& list, const std::string& name, bool output) {
-    const char* kind = output ? "output" : "input";
-    int index = 0;
-    for (size_t i = 1; i < list.size(); ++i)
-      if (list[i] == name) index = static_cast<int>(i);
-    if (index == 0) {
-      std::printf("MIDI: no %s port named \"%s\"\n", kind, name.c_str());
-      return;
-    }
-    int opened = output ? plug->setExternalMIDIOut(index, name.c_str()) : plug->setExternalMIDIIn(index, name.c_str());
-    if (opened > 0) {
-      plug->GetGUI()->SetParameterFromPlug(output ? kDeviceOutSelection : kDeviceInSelection, opened, false);
-      if (output) {
-        plug->mMidiOutputReady = true;
-        outputOpen = true;
-      }
-      std::printf("MIDI: opened %s \"%s\" (menu entry %d)\n", kind, name.c_str(), opened);
-    } else {
-      std::printf("MIDI: could not open %s \"%s\"\n", kind, name.c_str());
-    }
-  };
-  for (const std::string& n : o.midiOut) open(outs, n, true);
-  for (const std::string& n : o.midiIn) open(ins, n, false);
-  return outputOpen;
 }
 
 // Two different values inside a parameter's range: the one saved, and the one set before the
@@ -322,6 +281,38 @@ bool SaveAndRestore(testhost::AUTestHost& host, Ravazed* plug, const std::string
   return ok;
 }
 
+// --serve: the editor view stays open, the ports (by default the simulator's with --sim) and the
+// state are set up as in the other mode, then the session takes commands until quit.
+int Serve(hostprogram::ServeEnvironment& env, testhost::AUTestHost& host, Ravazed* plug, const Options& o,
+          const LogFile& log) {
+  hostprogram::EditorView editor = hostprogram::OpenEditorView(host, plug);
+  if (!editor) return 1;
+  std::vector<std::string> outs = o.midiOut, ins = o.midiIn;
+  if (env.Sim() && outs.empty()) outs.push_back(env.Sim()->InPortName());
+  if (env.Sim() && ins.empty()) ins.push_back(env.Sim()->OutPortName());
+  hostprogram::ListAndOpenPorts(plug, outs, ins);
+  if (!o.load.empty() && !hostprogram::LoadPreset(host, o.load)) {
+    hostprogram::CloseEditorView(editor);
+    return 1;
+  }
+  hostprogram::ServeTarget target;
+  target.host = &host;
+  target.plug = plug;
+  target.editor = &editor;
+  target.virtualClock = env.VirtualClock();
+  target.sim = env.Sim();
+  target.frames = o.frames;
+  target.closeEditor = [&] {
+    hostprogram::CloseEditorView(editor);
+    host.Uninitialize();
+    host.Close();
+  };
+  std::printf("Serving: one command per line on standard input (help lists them)\n");
+  const int status = env.Run(target);
+  std::printf("Log: %d diagnostic lines in %s\n", log.Lines(), log.Path().c_str());
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +320,10 @@ int main(int argc, char** argv) {
   int parsed = Parse(argc, argv, &o);
   if (parsed == 1) return 0;
   if (parsed == 2) return 2;
+
+  // Serve mode: standard output carries only the answers from here on.
+  std::unique_ptr<hostprogram::ServeEnvironment> serve;
+  if (o.serve) serve = std::make_unique<hostprogram::ServeEnvironment>(hostprogram::ServeEnvironment::Options{o.virtualClock, o.sim});
 
   LogFile log(o.log);
   if (!log.Open()) std::printf("Log: %s cannot be written; diagnostic lines are dropped\n", o.log.c_str());
@@ -361,6 +356,7 @@ int main(int argc, char** argv) {
     std::printf("Plug-in: could not be initialised (status %d)\n", static_cast<int>(r));
     return 1;
   }
+  if (serve) return Serve(*serve, host, plug, o, log);
   int rendered = 0;
   for (int i = 0; i < o.buffers; ++i) {
     r = host.Render(static_cast<double>(i) * o.frames, static_cast<UInt32>(o.frames));
@@ -375,7 +371,7 @@ int main(int argc, char** argv) {
 
   ChooseView(plug, o);
   if (!ShowPanel(host, plug, o.png)) ok = false;
-  const bool outputOpen = ListAndOpenPorts(plug, o);
+  const bool outputOpen = hostprogram::ListAndOpenPorts(plug, o.midiOut, o.midiIn);
   if (!o.load.empty()) {
     if (!hostprogram::LoadPreset(host, o.load)) ok = false;
   } else if (!SaveAndRestore(host, plug, o.preset, outputOpen)) {
