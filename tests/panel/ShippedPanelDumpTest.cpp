@@ -127,8 +127,9 @@ TEST(ShippedPanelRandomizer, EverySectionEndsInRangeWithAValueText) {
             ASSERT_GE(p->mValue, p->mMin);
             ASSERT_LE(p->mValue, p->mMax);
             const ControlDisplay::Texts text = ControlDisplay::format(e.plug.get(), idx, p->mValue, false);
-            if (text.shown && text.line2Written)
+            if (text.shown && text.line2Written) {
               EXPECT_NE(text.line2, " [" + std::to_string(p->Int()) + "]") << "no value text";
+            }
             seen[idx].insert(p->Int());
           }
       }
