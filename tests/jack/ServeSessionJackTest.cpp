@@ -96,8 +96,10 @@ class JackServeSession : public jacktest::JackTest {
     ASSERT_TRUE(out) << "nothing reaches the synth";
     // From the synth: its part select moves the editor's part tab. Read with get only, without
     // redraws: the panel is not drawn while the synth moves a value.
+    // The start-up device enquiry holds the transfer thread and its capture; let it end first.
+    WaitIdle();
     bool in = false;
-    for (int i = 0; i < 20 && !in; ++i) {
+    for (int i = 0; i < 100 && !in; ++i) {
       SimAsk("send part 1");
       in = WaitForHost("get kQuickTab", "ok kQuickTab = 1", 25, false);
     }
