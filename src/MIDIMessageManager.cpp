@@ -235,3 +235,22 @@ bool CaptureAddress::takesDump(const unsigned char* bytes, int length) const {
                 expected & 0xFF);
   return false;
 }
+
+void MIDIMessageManager::armCaptures(bool toLibrarian, bool multiMode) {
+  if (toLibrarian) {
+    mEditorRequestActive = false;
+    if (multiMode) {
+      mPatchRequest.mArmed = false;
+      mPerformanceRequest.clear();
+      mPerformanceRequest.mArmed = true;
+    } else {
+      mPerformanceRequest.mArmed = false;
+      mPatchRequest.clear();
+      mPatchRequest.mArmed = true;
+    }
+  } else {
+    mEditorRequestActive = true;
+    mPatchRequest.mArmed = false;
+    mPerformanceRequest.mArmed = false;
+  }
+}

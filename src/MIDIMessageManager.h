@@ -107,6 +107,10 @@ class MIDIMessageManager {
   // True while no job runs on that thread, and nobody starts one just now; a run that ended is
   // joined first, so that what it wrote can be read.
   bool isIdle(JobThread which);
+  // Arms the capture a request waits for (the multi's in multi mode, else the single's) and routes
+  // dumps to the librarian, or disarms both and routes dumps to the editor. The caller holds the
+  // lock the captures are filled under.
+  void armCaptures(bool toLibrarian, bool multiMode);
   // Teardown: no job starts from now on; the running transfer job is asked to stop (its cancel
   // request and the stop flag that every wait checks), the clock loop's run flag is cleared, and
   // all three threads are joined. Safe to call twice.

@@ -408,22 +408,7 @@ void Ravazed::SetLibrarianRequestActive(bool toLibrarian) {
   MIDIMessageManager& m = *mMidiManager;
   {
     IKitMutexLock lock(mMutex);  // the captures are filled under this lock
-    if (toLibrarian) {
-      m.mEditorRequestActive = false;
-      if (mMultiMode) {
-        m.mPatchRequest.mArmed = false;
-        m.mPerformanceRequest.clear();
-        m.mPerformanceRequest.mArmed = true;
-      } else {
-        m.mPerformanceRequest.mArmed = false;
-        m.mPatchRequest.clear();
-        m.mPatchRequest.mArmed = true;
-      }
-    } else {
-      m.mEditorRequestActive = true;
-      m.mPatchRequest.mArmed = false;
-      m.mPerformanceRequest.mArmed = false;
-    }
+    m.armCaptures(toLibrarian, mMultiMode);
   }
   mReplyReceived = false;
   m.mReplyComplete = false;

@@ -53,22 +53,7 @@ class JobHost : public dumptest::TestDumpHost, public TransferHost {
   void SetLibrarianRequestActive(bool toLibrarian) override {
     TestDumpHost::SetLibrarianRequestActive(toLibrarian);
     MIDIMessageManager& m = *manager;
-    if (toLibrarian) {
-      m.mEditorRequestActive = false;
-      if (multi) {
-        m.mPatchRequest.mArmed = false;
-        m.mPerformanceRequest.clear();
-        m.mPerformanceRequest.mArmed = true;
-      } else {
-        m.mPerformanceRequest.mArmed = false;
-        m.mPatchRequest.clear();
-        m.mPatchRequest.mArmed = true;
-      }
-    } else {
-      m.mEditorRequestActive = true;
-      m.mPatchRequest.mArmed = false;
-      m.mPerformanceRequest.mArmed = false;
-    }
+    m.armCaptures(toLibrarian, multi);
     reply = false;
     m.mReplyComplete = false;
   }
