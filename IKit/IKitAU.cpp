@@ -27,6 +27,16 @@ static_assert(offsetof(BusBufferList, mBuffers) == offsetof(AudioBufferList, mBu
 
 inline IKitAU* PlugOf(void* storage) { return static_cast<IKitAU*>(storage); }
 
+// Host transport values are checked where they come in: the editor turns them into ints (tempo
+// bytes, MIDI clock intervals), and a cast of a value an int cannot hold is undefined.
+// A tempo a host can run at: above 0 and up to 999 BPM, the highest tempo hosts offer.
+constexpr double kHighestHostTempo = 999.0;
+bool UsableTempo(double tempo) { return std::isfinite(tempo) && tempo > 0.0 && tempo <= kHighestHostTempo; }
+// A time-signature numerator an int holds, after truncation.
+bool UsableNumerator(float numerator) {
+  return std::isfinite(numerator) && numerator > -2147483648.0f && numerator < 2147483648.0f;
+}
+
 }  // namespace
 
 IKitAU::IKitAU(IKitInstanceInfo info, int nParams, const char* channelIOStr, int nPresets, const char* effectName,
@@ -535,7 +545,7 @@ double IKitAU::GetTempo() {
   if (mHostCallbacks.beatAndTempoProc) {
     Float64 beat = 0.0, tempo = 0.0;
     mHostCallbacks.beatAndTempoProc(mHostCallbacks.hostUserData, &beat, &tempo);
-    if (tempo > 0.0) mTempo = tempo;
+    if (UsableTempo(tempo)) mTempo = tempo;
   }
   return mTempo;
 }
@@ -546,6 +556,8 @@ double IKitAU::GetSamplePos() {
   Float64 sample = 0.0, cycleStart = 0.0, cycleEnd = 0.0;
   mHostCallbacks.transportStateProc(mHostCallbacks.hostUserData, &playing, &changed, &sample, &cycling, &cycleStart,
                                     &cycleEnd);
+  // A sample position beyond what a long long holds (or not a number) counts as not given.
+  if (!(std::fabs(sample) < 9.0e18)) return 0.0;
   return static_cast<double>(static_cast<long long>(sample + 0.5));
 }
 
@@ -555,7 +567,7 @@ void IKitAU::GetTimeSig(int* num, int* denom) {
   Float32 numerator = 0.0f;
   Float64 downBeat = 0.0;
   mHostCallbacks.musicalTimeLocationProc(mHostCallbacks.hostUserData, &toNextBeat, &numerator, &denominator, &downBeat);
-  if (num) *num = static_cast<int>(numerator);
+  if (num && UsableNumerator(numerator)) *num = static_cast<int>(numerator);
   if (denom) *denom = static_cast<int>(denominator);
 }
 
@@ -564,7 +576,7 @@ void IKitAU::GetTime(ITimeInfo* t) {
   if (mHostCallbacks.beatAndTempoProc) {
     Float64 beat = 0.0, tempo = 0.0;
     mHostCallbacks.beatAndTempoProc(mHostCallbacks.hostUserData, &beat, &tempo);
-    if (tempo > 0.0) t->mTempo = tempo;
+    if (UsableTempo(tempo)) t->mTempo = tempo;
     if (beat > 0.0) t->mBeatPos = beat;
   }
   if (mHostCallbacks.transportStateProc) {
@@ -583,7 +595,7 @@ void IKitAU::GetTime(ITimeInfo* t) {
     Float32 numerator = 0.0f;
     Float64 downBeat = 0.0;
     mHostCallbacks.musicalTimeLocationProc(mHostCallbacks.hostUserData, &toNextBeat, &numerator, &denominator, &downBeat);
-    t->mTimeSigNumerator = static_cast<int>(numerator);
+    if (UsableNumerator(numerator)) t->mTimeSigNumerator = static_cast<int>(numerator);
     t->mTimeSigDenominator = static_cast<int>(denominator);
     if (downBeat > 0.0) t->mBarStartBeat = downBeat;
   }

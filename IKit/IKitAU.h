@@ -105,6 +105,9 @@ class IKitAU : public IKitBase {
   void EndInformHostOfParamChange(int idx) override;
   void InformHostOfProgramChange() override;
   bool IsRenderingOffline() override { return mOffline; }
+  // The host transport. A value no host can mean counts as not given, as a missing procedure
+  // does: a tempo that is not a finite number above 0 and at most 999 BPM, a time-signature
+  // numerator an int cannot hold, a sample position a long long cannot hold (0 then).
   double GetSamplePos() override;
   double GetTempo() override;
   void GetTimeSig(int* num, int* denom) override;
@@ -128,7 +131,9 @@ class IKitAU : public IKitBase {
   bool mActive = false;
   bool mOffline = false;
   double mLastRenderSampleTime = -1.0;
-  std::atomic<double> mTempo{138.0};  // the last positive host tempo; read by the clock jobs too
+  // The last tempo the host gave that is above 0 and at most 999 BPM (a finite number); read by the
+  // clock jobs too.
+  std::atomic<double> mTempo{138.0};
   HostCallbackInfo mHostCallbacks{};
   std::vector<float> mInScratch;
   std::vector<float> mOutScratch;

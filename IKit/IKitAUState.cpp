@@ -126,12 +126,18 @@ OSStatus IKitAU::SetState(CFPropertyListRef plist) {
   std::vector<double> before(static_cast<size_t>(NParams()));
   for (int i = 0; i < NParams(); ++i) before[static_cast<size_t>(i)] = GetParam(i)->mValue;
 
+  TakeStateRefusal();  // a reason left from an earlier call is not this one's
   const int pos = UnserializeState(&chunk, 0);
   if (pos < 1) {
     for (int i = 0; i < NParams(); ++i) GetParam(i)->mValue = before[static_cast<size_t>(i)];
     RedrawParamControls();
+    // The plug-in's own reason when it gave one; the framework's reader refuses only data that
+    // ends early.
+    const std::string why = TakeStateRefusal();
     platform::Log("Audio Unit: saved state not restored, its data (%d bytes) %s", chunk.Size(),
-                  pos < 0 ? "ended before every value was read" : "was refused");
+                  !why.empty() ? ("was refused: " + why).c_str()
+                  : pos < 0    ? "ended before every value was read"
+                               : "was refused");
     return kAudioUnitErr_InvalidPropertyValue;
   }
   RedrawParamControls();

@@ -230,6 +230,16 @@ class IKitBase {
   bool SerializeNonAutomatedParams(ByteChunk* chunk, int n);
   int UnserializeParams(ByteChunk* chunk, int pos);
   int UnserializeNonAutomatedParams(ByteChunk* chunk, int pos, int n);
+  // Why the last UnserializeState refused its chunk, in words ("the length of a port name (...)
+  // is more than ..."), for the host wrapper's one log line. A plug-in whose reader knows the
+  // reason sets it before it returns; TakeStateRefusal gives it and clears it ("" when none was
+  // given). Host thread, like the restore.
+  void SetStateRefusal(const std::string& why) { mStateRefusal = why; }
+  std::string TakeStateRefusal() {
+    std::string why;
+    why.swap(mStateRefusal);
+    return why;
+  }
 
   // ---- Audio channels ----
   int NInChannels() const { return static_cast<int>(mInputChannels.size()); }
@@ -326,6 +336,7 @@ class IKitBase {
   bool SendPatchSysexToPort(const uint8* data, int len);
 
  private:
+  std::string mStateRefusal;  // see SetStateRefusal
   // Guards the life of the mMidiOut object (its use is guarded by the port's own send lock).
   std::shared_mutex mMidiOutLife;
   bool SendBytesToPort(const std::vector<unsigned char>& bytes);

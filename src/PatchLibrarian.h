@@ -3,6 +3,7 @@
 // records, the category banks built from them, and the writers that save a bank back to disk.
 //
 // Byte positions in this file are counted in the complete message: the F0 of a dump is byte 0.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -128,8 +129,13 @@ class PatchLibrarian {
   std::string mDataFolder;           // data folder with a final "/"; empty: the editor's default
   bool mMultiMode = false;           // the panel is in multis mode (Save As form, selection)
   SaveFileDialog* mSaveDialog = nullptr;  // the GUI's save dialog, not owned; null: no dialog
-  // Shows a text in the first status line (a failed save).
+  // Shows a text in the first status line (a failed save, a bank file that could not be converted).
   std::function<void(const std::string&)> mStatusCallback;
+  // What the first status line shows when a bank file of more than 128 records could not be
+  // converted, and whether the last scan met one (set on the scanning thread, read by the plug-in's
+  // Reset on the host's; each scan starts it anew).
+  static constexpr const char* kNotConvertedStatus = "Bank could not be converted!";
+  std::atomic<bool> mConversionFailed{false};
   // Takes the file that Save As wrote as the upper pane's selection (multis, folder, file).
   std::function<void(bool, const std::string&, const std::string&)> mUpperSelectionCallback;
 
@@ -205,9 +211,19 @@ class PatchLibrarian {
   };
   static SplitRecords collectSplitRecords(const PatchFile& source);
   // Writes group index + 1 (128 records from (index + 1) * 128) of the singles or the multis beside
-  // path, named after fileName; true when there is no such group.
+  // path, named after fileName, and gives the path written in *writtenPath when asked; true when
+  // there is no such group (nothing written).
   bool writeSplitGroup(const SplitRecords& split, bool multis, const std::string& fileName,
-                       const std::string& extension, const std::string& path, int index, bool midiFile);
+                       const std::string& extension, const std::string& path, int index, bool midiFile,
+                       std::string* writtenPath = nullptr);
+  // Converts a bank file of more than 128 records read into bank (PatchLibrarianConvert.cpp): its
+  // groups are written beside it and it is moved to the Converted Banks folder. All or nothing:
+  // when a step fails (a full disk), what was written is removed, the file stays where it is, the
+  // debug log and (once per scan) the status line say so, and the file is noted so that later
+  // scans pass it over until it changes. A noted file is passed over silently. True when converted.
+  bool convertOversizedFile(Poco::File& file, const PatchFile& bank, const std::string& fullPath,
+                            const std::string& extension);
+  std::string notConvertedNotePath() const;
   void scanOnce(const std::string& root);
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();

@@ -235,7 +235,7 @@ bool PatchLibrarian::createNewPatchFile(PatchFile* source, std::string folder, s
 
 bool PatchLibrarian::writeSplitGroup(const SplitRecords& split, bool multis, const std::string& fileName,
                                      const std::string& extension, const std::string& path, int index,
-                                     bool midiFile) {
+                                     bool midiFile, std::string* writtenPath) {
   const std::vector<const LibrarianPatch*>& collected = multis ? split.multis : split.singles;
   const size_t first = static_cast<size_t>(kBankSize) * static_cast<size_t>(index + 1);
   const size_t count = collected.size();
@@ -276,5 +276,6 @@ bool PatchLibrarian::writeSplitGroup(const SplitRecords& split, bool multis, con
   const std::vector<uint8_t> image = buildBankImage(group, midiFile, multis, classic, 0x00);
   if (!writeFileAtomically(target, image)) return false;
   logLine("wrote file " + target);
+  if (writtenPath) *writtenPath = target;
   return true;
 }

@@ -11,7 +11,6 @@
 #include <Poco/Path.h>
 
 #include "PatchLibrarian.h"
-#include "RavazedDataFolder.h"
 
 namespace {
 
@@ -50,6 +49,7 @@ std::string stripTrailingSeparators(std::string path) {
 
 void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
   root = stripTrailingSeparators(root);
+  mConversionFailed = false;
   for (int pass = 0;; ++pass) {
     scanOnce(root);
     if (!mReloadNeeded) break;
@@ -162,37 +162,12 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   loadFromChunk(&chunk, chunk.Size(), bank, extension == "mid" ? 1 : 0);
 
   if (bank->mPatches.size() > static_cast<size_t>(kBankSize)) {
-    // The file is moved away before its groups are written: should the move fail, nothing is
-    // written and the file stays where it was, unregistered, so that no rescan finds it again.
-    const std::string convertedFolder = dataFolder() + RavazedDataFolder::kConvertedBanksFolderName + "/";
-    try {
-      Poco::File folder(convertedFolder);
-      if (!folder.exists()) folder.createDirectories();
-      const std::string target = freeFileName(convertedFolder + bank->mFileName);
-      file.moveTo(target);
-    } catch (const std::exception& e) {
-      logLine("cannot move file " + fullPath + " to " + convertedFolder + ": " + e.what() +
-              "; the file is not split");
-      delete bank;
-      return;
+    // The file's own bank is not registered, converted or not: a rescan finds its groups, and a
+    // file that could not be converted stays out of the library.
+    if (convertOversizedFile(file, *bank, fullPath, extension)) {
+      mSplitDone = true;
+      mReloadNeeded = true;
     }
-    logLine("moved file " + convertedFolder + " due to mismatching data in package!");
-
-    // One pass sorts the records into singles and multis; each group of 128 is then written from
-    // its own slice, so that splitting stays linear in the size of the file.
-    const SplitRecords split = collectSplitRecords(*bank);
-    mBankSplitCount = static_cast<int>(bank->mPatches.size() / kBankSize);
-    const bool midiFile = extension == "mid";
-    const size_t singleGroups = (split.singles.size() + kBankSize - 1) / kBankSize;
-    const size_t multiGroups = (split.multis.size() + kBankSize - 1) / kBankSize;
-    for (size_t g = 0; g < singleGroups; ++g) {
-      writeSplitGroup(split, false, bank->mFileName, extension, fullPath, static_cast<int>(g) - 1, midiFile);
-    }
-    for (size_t g = 0; g < multiGroups; ++g) {
-      writeSplitGroup(split, true, bank->mFileName, extension, fullPath, static_cast<int>(g) - 1, midiFile);
-    }
-    mSplitDone = true;
-    mReloadNeeded = true;
     delete bank;
     return;
   }

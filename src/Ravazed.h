@@ -137,10 +137,12 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   // ---- Total-recall chunk (RavazedTotalRecall.cpp) ----
   // Appends the full (host) or short (snapshot) form; always true.
   bool SerializeState2(ByteChunk* chunk, bool full);
-  // Checks the whole chunk first: a damaged or short one (a header word other than 00 00 00 01, a
-  // length that is negative or runs past the end, a non-finite number, fewer bytes than the form
-  // needs) changes nothing, writes a "PROJECT RECALL: " log line and gives -1. Otherwise restores
-  // and returns the position after the last field read; trailing bytes are ignored.
+  // Checks the whole chunk first: a damaged or short one (a length that is negative or asks for
+  // more bytes than are left, a non-finite number, fewer bytes than the form needs) changes
+  // nothing, writes a "PROJECT RECALL: " debug log line, hands the reason to the framework
+  // (SetStateRefusal, for the host wrapper's log line) and gives -1. Header words are skipped,
+  // whatever they hold. Otherwise restores and returns the position after the last field read;
+  // trailing bytes are ignored.
   int UnserializeState2(ByteChunk* chunk, int pos, bool full);
 
   // ---- Display setters (any thread; nothing happens for a display the panel lacks) ----

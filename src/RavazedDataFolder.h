@@ -11,6 +11,8 @@ constexpr const char* kSettingsFileName = "Ravazed Editor UI.txt";
 constexpr const char* kLogFileName = "Ravazed Editor LOG.txt";
 constexpr const char* kPatchesFolderName = "Patches";
 constexpr const char* kConvertedBanksFolderName = "Converted Banks";
+// The librarian's note of bank files it could not convert (PatchLibrarianConvert.cpp).
+constexpr const char* kNotConvertedNoteName = "Ravazed Editor Not Converted.txt";
 // Points the data folder elsewhere (tests, portable set-ups).
 constexpr const char* kOverrideVariable = "RAVAZED_DATA_DIR";
 

@@ -301,7 +301,10 @@ void Ravazed::Reset() {
   if (!mStateRecalled) {
     char version[32] = {0};
     GetEffectVersionStr(version);
-    Show(mStatusLine1, "Zizadi Ravazed Plug-in");
+    // A bank file the start-up scan could not convert is told here: the scan ran before the panel
+    // was built, and every reset writes this line.
+    const bool notConverted = mLibrarian && mLibrarian->mConversionFailed;
+    Show(mStatusLine1, notConverted ? PatchLibrarian::kNotConvertedStatus : "Zizadi Ravazed Plug-in");
     Show(mStatusLine2, std::string(version) + (mDebugLogEnabled ? " 06-Nov-2018" : ""));
     Show(mCategory1Display, "OFF");
     Show(mCategory2Display, "OFF");

@@ -9,7 +9,6 @@
 #include "IControl.h"
 #include "MIDIMessageManager.h"
 #include "MIDIMessageSenderProtocol.h"
-#include "PlatformLog.h"
 #include "Ravazed.h"
 #include "UIConfigManager.h"
 #include "Clock.h"
@@ -31,11 +30,10 @@ class ChunkReader {
   int pos() const { return mPos; }
   const std::string& why() const { return mWhy; }
 
+  // Stored projects may hold any value in a header word: the word is skipped, whatever it holds.
   bool HeaderWord(const char* what) {
     int word = 0;
-    if (!Read(&word, 4, what)) return false;
-    if (word != kTotalRecallHeaderWord) return Fail(std::string(what) + " is not 00 00 00 01");
-    return true;
+    return Read(&word, 4, what);
   }
   bool Number(double* out, const char* what) {
     if (!Read(out, 8, what)) return false;
@@ -46,13 +44,14 @@ class ChunkReader {
     uint8 b[4] = {0, 0, 0, 0};
     if (!Read(b, 4, what)) return false;
     const uint32_t n = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
-    if (n > static_cast<uint32_t>(Left())) return Fail(std::string(what) + " runs past the end of the chunk");
+    if (n > static_cast<uint32_t>(Left())) return TooLong(what, std::to_string(n));
     *out = static_cast<int>(n);
     return true;
   }
   bool Bytes(std::vector<uint8>* out, int n, const char* what) {
     if (!ok()) return false;
-    if (n < 0 || n > Left()) return Fail(std::string(what) + " runs past the end of the chunk");
+    if (n < 0) return Fail(std::string(what) + " has a negative length (" + std::to_string(n) + ")");
+    if (n > Left()) return TooLong(what, std::to_string(n));
     const uint8* at = mChunk.Data() + mPos;
     out->assign(at, at + n);
     mPos += n;
@@ -62,7 +61,6 @@ class ChunkReader {
   bool StringField(std::string* out, const char* what) {
     int length = 0;
     if (!Read(&length, 4, what)) return false;
-    if (length < 0) return Fail(std::string(what) + " has a negative length");
     std::vector<uint8> bytes;
     if (!Bytes(&bytes, length, what)) return false;
     const auto zero = std::find(bytes.begin(), bytes.end(), uint8(0));
@@ -78,6 +76,12 @@ class ChunkReader {
     if (next < 0) return Fail(std::string("the chunk ends before ") + what);
     mPos = next;
     return true;
+  }
+  // A length that asks for more bytes than the chunk has left. Said as it is: a huge length is a
+  // damaged length, not a chunk that ended early.
+  bool TooLong(const char* what, const std::string& length) {
+    return Fail(std::string("the length of ") + what + " (" + length + " bytes) is more than the " +
+                std::to_string(Left()) + " bytes left in the chunk");
   }
   bool Fail(const std::string& why) {
     if (ok()) mWhy = why;
@@ -296,9 +300,8 @@ int Ravazed::UnserializeState2(ByteChunk* chunk, int pos, bool full) {
   std::string why = "there is no chunk";
   const int end = chunk ? ParseTotalRecall(*chunk, pos, full, &state, &why) : -1;
   if (end < 0) {
-    const std::string line = "PROJECT RECALL: the saved state is damaged and was not restored: " + why;
-    logLine(line);
-    platform::Log("%s", line.c_str());
+    logLine("PROJECT RECALL: the saved state is damaged and was not restored: " + why);
+    SetStateRefusal(why);  // the host wrapper's log line names it
     return -1;
   }
 

@@ -20,7 +20,8 @@
 
 class Ravazed;
 
-// The one version mark of the format: the 32-bit integer 0x01000000, bytes 00 00 00 01.
+// The header word the writer puts down: the 32-bit integer 0x01000000, bytes 00 00 00 01. The
+// reader skips header words whatever they hold (stored projects may hold other values there).
 constexpr int kTotalRecallHeaderWord = 0x01000000;
 // Entries of Patch::mNames.
 constexpr int kNameMulti = 0;           // the multi's name
@@ -66,9 +67,9 @@ class PatchManager : public Patch {
   void init();
   // Appends the patch manager block, built in a buffer of its own and appended in one piece.
   void saveAllToChunk(ByteChunk* chunk);
-  // Reads a block at pos; returns the position after it. A damaged or short block (a header word
-  // other than 00 00 00 01, a length that is negative or runs past the end) changes nothing and
-  // gives -1.
+  // Reads a block at pos; returns the position after it. A damaged or short block (a length that
+  // is negative or asks for more bytes than are left, a block that ends early) changes nothing and
+  // gives -1. The two header words are skipped, whatever they hold.
   int loadAllFromChunk(ByteChunk* chunk, int pos);
   // Appends text as a string field: at most maxLen characters, cut at an embedded zero byte.
   static void putStringToChunk(ByteChunk* chunk, const std::string& text, int maxLen);

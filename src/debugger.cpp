@@ -6,7 +6,8 @@
 bool DebuggerOutput::openDebugFile(const std::string& path) {
   std::ifstream reading(path);
   if (!reading.is_open()) {
-    std::printf("Unable to open file");
+    // A line of its own: a host that reads its standard output line by line gets it whole.
+    std::printf("Unable to open file\n");
     std::fflush(stdout);
     return false;
   }

@@ -11,7 +11,7 @@
 class DebuggerOutput {
  public:
   // True when the file at path exists and can be opened for reading; it is then emptied. Otherwise
-  // prints "Unable to open file" on standard output (no line feed), creates nothing and returns
+  // prints "Unable to open file" and a line feed on standard output, creates nothing and returns
   // false.
   static bool openDebugFile(const std::string& path);
 

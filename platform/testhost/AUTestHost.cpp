@@ -1,6 +1,7 @@
 #include "AUTestHost.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -272,6 +273,12 @@ bool AUTestHost::WriteAUPreset(CFPropertyListRef state, const std::string& path,
     if (cfError) CFRelease(cfError);
     return false;
   }
+  const std::string notFile = NotARegularFile(path);
+  if (!notFile.empty()) {
+    CFRelease(data);
+    if (error) *error = "cannot write " + path + ": " + notFile;
+    return false;
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), CFDataGetLength(data));
   out.close();
@@ -283,13 +290,39 @@ bool AUTestHost::WriteAUPreset(CFPropertyListRef state, const std::string& path,
   return true;
 }
 
+std::string AUTestHost::NotARegularFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return "";
+  if (std::filesystem::is_directory(status)) return "it is a folder, not a file";
+  return "it is not a regular file";
+}
+
 CFPropertyListRef AUTestHost::ReadAUPreset(const std::string& path, std::string* error) {
+  // A folder opens for reading like a file, and its first read fails; only a regular file is read.
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (error) *error = "cannot open " + path + ": there is no such file";
+    return nullptr;
+  }
+  const std::string notFile = NotARegularFile(path);
+  if (!notFile.empty()) {
+    if (error) *error = "cannot open " + path + ": " + notFile;
+    return nullptr;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot open " + path;
     return nullptr;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // istream::read turns a failed read into the stream's state instead of an exception.
+  std::string bytes;
+  char block[8192];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    if (error) *error = "cannot read " + path;
+    return nullptr;
+  }
   CFDataRef data = CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const uint8_t*>(bytes.data()),
                                 static_cast<CFIndex>(bytes.size()));
   CFErrorRef cfError = nullptr;

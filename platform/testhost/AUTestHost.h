@@ -132,9 +132,15 @@ class AUTestHost {
   OSStatus SetClassInfo(CFPropertyListRef state);
   OSStatus SaveClassInfo(const std::string& path, std::string* error = nullptr);
   OSStatus RestoreClassInfo(const std::string& path, std::string* error = nullptr);
+  // Writes the state to the file at path; false (and the reason) when it cannot, also when path is
+  // a folder or anything else that is not a regular file.
   static bool WriteAUPreset(CFPropertyListRef state, const std::string& path, std::string* error);
-  // A new property list from the file; null (and the reason) when it cannot be read.
+  // A new property list from the file; null (and the reason) when it cannot be read: a missing
+  // path, a folder or anything else that is not a regular file, a read error, not a property list.
   static CFPropertyListRef ReadAUPreset(const std::string& path, std::string* error);
+  // Why something that exists at path is no file to read or write ("it is a folder, not a file");
+  // "" for a regular file (or a link to one) and for a path where nothing exists.
+  static std::string NotARegularFile(const std::string& path);
 
  private:
   static OSStatus InputCallback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,

@@ -211,6 +211,15 @@ TEST(EncryptTool, RefusesTextWithAZeroByteAndABadKeyWithoutShowingIt) {
   EXPECT_EQ(run.err.find("12345nothex"), std::string::npos) << "the key is never shown";
   EXPECT_FALSE(std::filesystem::exists(out));
 
-  run = RunTool("'" + (dir.path() / "missing.xml").string() + "' '" + out.string() + "'", dir.path());
-  EXPECT_EQ(run.status, 1);
+  // An input that is no file is refused with its name, and nothing is written.
+  for (const std::filesystem::path& bad : {dir.path() / "missing.xml", dir.path()}) {
+    SCOPED_TRACE(bad.string());
+    run = RunTool("'" + bad.string() + "' '" + out.string() + "'", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read " + bad.string() + ": "), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  run = RunTool("'" + in.string() + "' '" + out.string() + "' --key-file '" + dir.path().string() + "'", dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("it is a folder"), std::string::npos) << run.err;
 }

@@ -70,7 +70,7 @@ TEST_F(DebuggerOutputTest, NoLogWithoutTheFile) {
   DebuggerOutput::log(enabled, log, "CONFIG READER: parameter kFoo NOT FOUND!");
   std::string echoed = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(enabled);
-  EXPECT_EQ(echoed, "Unable to open file");
+  EXPECT_EQ(echoed, "Unable to open file\n") << "a line of its own";
   EXPECT_FALSE(fs::exists(log));
 
   // A log path whose folder does not exist: passed over silently, nothing echoed.

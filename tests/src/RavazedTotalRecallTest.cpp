@@ -345,7 +345,32 @@ TEST_F(RoundTrip, AStoredPortThatIsGoneRestoresValuesButPushesNothing) {
   EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
 }
 
-// A chunk that ends early or carries damage is refused: -1, a log line, and nothing changed.
+// Stored projects may hold other values in the three header words: the reader skips them and
+// restores the chunk as it restores one written with 00 00 00 01.
+TEST_F(RoundTrip, HeaderWordsAreSkippedWhateverTheyHold) {
+  SaveFirst(editortest::kSynthIn, 5);
+  Bytes other = savedData;
+  const uint8 words[3][4] = {{0x00, 0x00, 0x00, 0x02}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x01, 0x00, 0x00, 0x00}};
+  for (int w = 0; w < 3; ++w) std::memcpy(&other[w == 0 ? 0 : 16 + 4 * w], words[w], 4);
+  HostedEditor b;
+  Ravazed& p = *b.plug;
+  WatchJobs(p);
+  ByteChunk chunk = ChunkOf(other);
+  EXPECT_EQ(p.UnserializeState(&chunk, 0), static_cast<int>(other.size())) << p.TakeStateRefusal();
+  WaitForJobs(p);
+  EXPECT_EQ(p.mEditedPart, 9);
+  EXPECT_EQ(p.mVirusModel, 5);
+  EXPECT_EQ(p.GetParam(kSoundParam)->mValue, 1.0);
+  EXPECT_EQ(p.mPatchManager->getName(4), std::string("Bass 4\0\0\0\0", 10));
+  ASSERT_EQ(jobs.size(), 1u) << "the arrangement is pushed as after any restore";
+  EXPECT_EQ(jobs[0].multiName, std::string("My Multi\0\0", 10));
+  ByteChunk again;
+  p.SerializeState(&again);
+  const Bytes saved = Data(again);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), (Bytes{0x00, 0x00, 0x00, 0x01})) << "saved as always";
+}
+
+// A chunk that ends early or carries damage is refused: -1, its reason, and nothing changed.
 TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
   SaveFirst(editortest::kSynthIn, 5);
   const Layout at(savedData);
@@ -369,34 +394,34 @@ TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
   struct Case {
     std::string what;
     Damage damage;
+    std::string reason;  // in the refusal the framework is given
   };
+  const std::string ends = "the chunk ends before ";
   std::vector<Case> cases = {
-      {"empty", cut(0)},
-      {"inside the header word", cut(2)},
-      {"after the header word", cut(4)},
-      {"inside the part", cut(8)},
-      {"after the model", cut(20)},
-      {"inside the block's header", cut(26)},
-      {"inside the snapshot length", cut(30)},
-      {"inside the snapshot", cut(at.snapshot + 1000)},
-      {"after the snapshot", cut(at.names)},
-      {"inside a name", cut(at.nameFields[3] + 5)},
-      {"inside the port names", cut(at.nameFields[18] + 2)},
-      {"inside the selections", cut(at.selections + 12)},
-      {"after the selections", cut(at.values)},
-      {"inside the values", cut(at.values + 8 * 5000 + 3)},
-      {"one value short", cut(at.end - 8)},
-      {"wrong header word", put32(0, 2)},
-      {"wrong block header word 1", putBE(20, 2)},
-      {"wrong block header word 2", putBE(24, 0x01000000)},
-      {"huge snapshot length", putBE(28, 0x7FFFFFF0)},
-      {"negative snapshot length", putBE(28, 0xFFFFFFF0)},
-      {"negative name length", put32(at.nameFields[2], -5)},
-      {"huge name length", put32(at.nameFields[17], 0x40000000)},
-      {"part is not a number", putNaN(4)},
-      {"model is infinite", [](Bytes& b) { const double inf = INFINITY; std::memcpy(&b[12], &inf, 8); }},
-      {"a selection is not a number", putNaN(at.selections + 16)},
-      {"a value is not a number", putNaN(at.values + 8 * 42)},
+      {"empty", cut(0), ends + "the header word"},
+      {"inside the header word", cut(2), ends + "the header word"},
+      {"after the header word", cut(4), ends + "the part"},
+      {"inside the part", cut(8), ends + "the part"},
+      {"after the model", cut(20), ends + "the first header word of the name block"},
+      {"inside the block's header", cut(26), ends + "the second header word of the name block"},
+      {"inside the snapshot length", cut(30), ends + "the snapshot"},
+      {"inside the snapshot", cut(at.snapshot + 1000), "the length of the snapshot (78204 bytes) is more than the 1000 bytes left"},
+      {"after the snapshot", cut(at.names), ends + "a patch name"},
+      {"inside a name", cut(at.nameFields[3] + 5), "the length of a patch name (8 bytes) is more than the 1 bytes left"},
+      {"inside the port names", cut(at.nameFields[18] + 2), ends + "a port name"},
+      {"inside the selections", cut(at.selections + 12), ends + "the output port selection"},
+      {"after the selections", cut(at.values), ends + "a parameter value"},
+      {"inside the values", cut(at.values + 8 * 5000 + 3), ends + "a parameter value"},
+      {"one value short", cut(at.end - 8), ends + "a parameter value"},
+      {"huge snapshot length", putBE(28, 0x7FFFFFF0), "the length of the snapshot (2147483632 bytes) is more than the "},
+      {"negative snapshot length", putBE(28, 0xFFFFFFF0), "the length of the snapshot (4294967280 bytes) is more than the "},
+      {"negative name length", put32(at.nameFields[2], -5), "a patch name has a negative length (-5)"},
+      {"huge name length", put32(at.nameFields[17], 0x40000000), "the length of a port name (1073741824 bytes) is more than the "},
+      {"part is not a number", putNaN(4), "the part is not a finite number"},
+      {"model is infinite", [](Bytes& b) { const double inf = INFINITY; std::memcpy(&b[12], &inf, 8); },
+       "the model is not a finite number"},
+      {"a selection is not a number", putNaN(at.selections + 16), "the bank selection is not a finite number"},
+      {"a value is not a number", putNaN(at.values + 8 * 42), "a parameter value is not a finite number"},
   };
 
   HostedEditor b;
@@ -407,13 +432,14 @@ TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
   const Bytes snapshotBefore = Data(p.mPatchManager->getData());
   ByteChunk before;
   p.SerializeState2(&before, false);
-  testsupport::LogCapture log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes damaged = savedData;
     c.damage(damaged);
     ByteChunk chunk = ChunkOf(damaged);
     EXPECT_EQ(p.UnserializeState(&chunk, 0), -1);
+    const std::string why = p.TakeStateRefusal();
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     ByteChunk after;
     p.SerializeState2(&after, false);
     EXPECT_EQ(Data(after), Data(before)) << "no value, part or model changed";
@@ -422,20 +448,39 @@ TEST_F(RoundTrip, DamagedChunksAreRefusedAndChangeNothing) {
     EXPECT_EQ(env.midi.OpenOutputCount(editortest::kSynthIn), 0) << "no port opened (the first editor has closed)";
     EXPECT_FALSE(p.mStateRecalled);
   }
-  EXPECT_EQ(log.Count("PROJECT RECALL: "), static_cast<int>(cases.size()));
   WaitForJobs(p);
   EXPECT_TRUE(jobs.empty());
   EXPECT_TRUE(env.midi.Received(editortest::kSynthIn).empty());
 
-  // Through the host: refused, and still nothing changed.
+  // Through the host: refused, still nothing changed, and the wrapper's one log line gives the
+  // reason (a damaged length is no data that ended early).
   CFPropertyListRef state = nullptr;
   ASSERT_EQ(b.host.GetClassInfo(&state), noErr);  // the wrapper makes its dictionary mutable
   auto dict = static_cast<CFMutableDictionaryRef>(const_cast<void*>(state));
-  ByteChunk bad = ChunkOf(Bytes(savedData.begin(), savedData.begin() + long(at.values) + 100));
-  PutDataInDict(dict, "data", &bad);
-  EXPECT_EQ(b.host.SetClassInfo(dict), kAudioUnitErr_InvalidPropertyValue);
+  struct HostCase {
+    Bytes data;
+    std::string line;
+  };
+  Bytes hugeName = savedData;
+  put32(at.nameFields[17], 0x40000000)(hugeName);
+  const HostCase hostCases[] = {
+      {Bytes(savedData.begin(), savedData.begin() + long(at.values) + 100),
+       "was refused: the chunk ends before a parameter value"},
+      {hugeName, "was refused: the length of a port name (1073741824 bytes) is more than the "},
+  };
+  for (const HostCase& c : hostCases) {
+    testsupport::LogCapture log;
+    ByteChunk bad = ChunkOf(c.data);
+    PutDataInDict(dict, "data", &bad);
+    EXPECT_EQ(b.host.SetClassInfo(dict), kAudioUnitErr_InvalidPropertyValue);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("Audio Unit: saved state not restored, its data (" + std::to_string(c.data.size()) +
+                                " bytes) " + c.line),
+              std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(p.GetParam(kSoundParam + 2)->mValue, 1.0);
+  }
   CFRelease(dict);
-  EXPECT_EQ(p.GetParam(kSoundParam + 2)->mValue, 1.0);
 
   // Trailing bytes are ignored.
   Bytes longer = savedData;

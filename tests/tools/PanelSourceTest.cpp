@@ -102,12 +102,74 @@ TEST(PanelSource, MistakesAreNamedWithFileAndLine) {
       {"broken XML", "<panel>\n<layer>\n</panel>", "panel.xml:"},
       {"stray text", "<panel>\nhello\n</panel>", "stray text"},
   };
+  // Arithmetic past what a number holds, and nesting past what the stack is for. 2^29 * 2^29 * 16
+  // * -2 is the smallest long: dividing it by -1 traps the processor.
+  const std::string smallest = "536870912*536870912*16*-2";
+  const std::string deepBrackets = std::string(100000, '(') + "1" + std::string(100000, ')');
+  const std::string manySigns = std::string(100000, '-') + "1";
+  const std::string arithmetic[][2] = {
+      {"1000000000*1000000000*1000000000", "the result of \"*\" is too large"},
+      {"999999999*999999999*9+999999999*999999999", "the result of \"+\" is too large"},
+      {"-999999999*999999999*9-999999999*999999999", "the result of \"-\" is too large"},
+      {smallest + "/-1", "the result of \"/\" is too large"},
+      {smallest + "%-1", "the result of \"%\" is too large"},
+      {"-(" + smallest + ")", "the result of \"-\" is too large"},
+      {deepBrackets, "nested deeper than 64 levels"},
+      {manySigns, "nested deeper than 64 levels"},
+  };
+  std::vector<std::pair<std::string, std::string>> more;
+  for (const auto& a : arithmetic)
+    more.emplace_back("<panel>\n<layer name=\"{" + a[0] + "}\"/>\n</panel>", "panel.xml:2: name: {");
+  for (size_t i = 0; i < more.size(); ++i) {
+    TempDir dir;
+    WriteFile(dir.path() / "panel.xml", more[i].first);
+    PanelSources s;
+    EXPECT_FALSE(s.Load(dir.path().string())) << arithmetic[i][0].substr(0, 60);
+    EXPECT_NE(Errors(s).find(more[i].second), std::string::npos) << Errors(s).substr(0, 300);
+    EXPECT_NE(Errors(s).find(arithmetic[i][1]), std::string::npos) << Errors(s).substr(0, 300);
+  }
+  long v = 0;
+  std::string e;
+  EXPECT_TRUE(panelsrc::EvalExpression(smallest + "/2", {}, &v, &e)) << e;
+  EXPECT_EQ(v, -4611686018427387904L) << "the extreme values themselves are numbers";
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir.path() / "panel.xml", c.panel);
     PanelSources s;
     EXPECT_FALSE(s.Load(dir.path().string())) << c.what;
     EXPECT_NE(Errors(s).find(c.expected), std::string::npos) << c.what << ":\n" << Errors(s);
+  }
+}
+
+// Nesting is counted through the includes, and nested repeats that would make a flood of elements
+// stop at a bound instead of filling the memory.
+TEST(PanelSource, DeepNestingAndRepeatFloodsAreRefusedWithTheirPlace) {
+  {
+    TempDir dir;
+    std::string open, close;
+    for (int i = 0; i < 60; ++i) {
+      open += "<layer>";
+      close += "</layer>";
+    }
+    WriteFile(dir.path() / "panel.xml", "<panel>" + open + "<include file=\"deep.xml\"/>" + close + "</panel>");
+    WriteFile(dir.path() / "deep.xml", "<page>\n" + open + close + "</page>");
+    PanelSources s;
+    EXPECT_FALSE(s.Load(dir.path().string()));
+    EXPECT_NE(Errors(s).find("deep.xml:2: elements are nested deeper than 100 levels (includes counted)"),
+              std::string::npos)
+        << Errors(s);
+  }
+  {
+    TempDir dir;
+    WriteFile(dir.path() / "panel.xml",
+              "<panel>\n<repeat count=\"1024\" var=\"a\"><repeat count=\"1024\" var=\"b\">\n"
+              "<repeat count=\"1024\" var=\"c\"><layer name=\"{a}\"/></repeat></repeat></repeat>\n</panel>");
+    PanelSources s;
+    EXPECT_FALSE(s.Load(dir.path().string()));
+    const std::string e = Errors(s);
+    EXPECT_NE(e.find("panel.xml:3 (a=0, b=195, c=320): the repeats make more than 200000 elements"), std::string::npos)
+        << e;
+    EXPECT_EQ(s.Errors().size(), 1u) << "said once";
   }
 }
 

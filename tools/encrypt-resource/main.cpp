@@ -6,14 +6,13 @@
 // the RAVAZED_TEA_KEY setting (environment, else the built-in default). The key is never printed.
 // The output is written to a temporary file beside OUT and renamed into place.
 //
-// Exit status: 0 done, 1 the input cannot be read or holds a zero byte, or OUT cannot be written,
-// 2 bad arguments or key.
+// Exit status: 0 done, 1 the input cannot be read (a folder, a missing or unreadable file) or holds
+// a zero byte, or OUT cannot be written, 2 bad arguments or key.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "tea.h"
@@ -28,13 +27,32 @@ int Usage() {
   return 2;
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
+// The whole file; false with the reason for a path that is no regular file (a folder opens like
+// one and gives nothing) or that cannot be read to its end.
+bool ReadFile(const std::string& path, std::string* out, std::string* why) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    *why = "there is no such file";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    *why = std::filesystem::is_directory(status) ? "it is a folder, not a file" : "it is not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  *out = s.str();
+  if (!in) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char block[8192];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    *why = "a read failed";
+    return false;
+  }
+  *out = std::move(text);
   return true;
 }
 
@@ -65,9 +83,9 @@ int main(int argc, char** argv) {
 
   unsigned int key[4];
   if (haveKeyFile) {
-    std::string text;
-    if (!ReadFile(keyFile, &text)) {
-      std::fprintf(stderr, "ravazed-encrypt: cannot read the key file %s\n", keyFile.c_str());
+    std::string text, why;
+    if (!ReadFile(keyFile, &text, &why)) {
+      std::fprintf(stderr, "ravazed-encrypt: cannot read the key file %s: %s\n", keyFile.c_str(), why.c_str());
       return 2;
     }
     keyText = text.substr(0, text.find_first_of("\r\n"));
@@ -82,9 +100,9 @@ int main(int argc, char** argv) {
     Tea::configuredKey(key);
   }
 
-  std::string plain;
-  if (!ReadFile(in, &plain)) {
-    std::fprintf(stderr, "ravazed-encrypt: cannot read %s\n", in.c_str());
+  std::string plain, why;
+  if (!ReadFile(in, &plain, &why)) {
+    std::fprintf(stderr, "ravazed-encrypt: cannot read %s: %s\n", in.c_str(), why.c_str());
     return 1;
   }
   if (Tea::HoldsZeroByte(plain)) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 namespace panelsrc {
@@ -33,6 +34,10 @@ std::string Node::Where() const {
 // ---- Expressions ----
 
 namespace {
+
+// Parentheses and signs deeper than this are refused: each level is a call, and a page source
+// is no reason to run out of stack.
+constexpr int kMaxExpressionDepth = 64;
 
 class Parser {
  public:
@@ -69,7 +74,8 @@ class Parser {
       const char op = mS[mPos++];
       long r = 0;
       if (!Product(&r)) return false;
-      *v = op == '+' ? *v + r : *v - r;
+      const bool overflow = op == '+' ? __builtin_add_overflow(*v, r, v) : __builtin_sub_overflow(*v, r, v);
+      if (overflow) return Fail(TooLarge(op));
     }
   }
   bool Product(long* v) {
@@ -81,9 +87,11 @@ class Parser {
       long r = 0;
       if (!Unary(&r)) return false;
       if (op == '*') {
-        *v *= r;
+        if (__builtin_mul_overflow(*v, r, v)) return Fail(TooLarge(op));
       } else {
         if (r == 0) return Fail("division by zero");
+        // The one quotient of two longs that a long cannot hold (the processor traps on it).
+        if (*v == std::numeric_limits<long>::min() && r == -1) return Fail(TooLarge(op));
         *v = op == '/' ? *v / r : *v % r;
       }
     }
@@ -92,8 +100,10 @@ class Parser {
     Skip();
     if (mPos < mS.size() && mS[mPos] == '-') {
       ++mPos;
+      Deeper deeper(this);
+      if (!deeper.ok) return false;
       if (!Unary(v)) return false;
-      *v = -*v;
+      if (__builtin_sub_overflow(0L, *v, v)) return Fail(TooLarge('-'));
       return true;
     }
     return Primary(v);
@@ -104,6 +114,8 @@ class Parser {
     const char c = mS[mPos];
     if (c == '(') {
       ++mPos;
+      Deeper deeper(this);
+      if (!deeper.ok) return false;
       if (!Sum(v)) return false;
       Skip();
       if (mPos >= mS.size() || mS[mPos] != ')') return Fail("missing \")\"");
@@ -131,9 +143,24 @@ class Parser {
     return Fail(std::string("unexpected \"") + c + "\"");
   }
 
+  // One level of parentheses or signs for the life of the scope; not ok (and failed) past the
+  // limit.
+  struct Deeper {
+    Parser* p;
+    bool ok;
+    explicit Deeper(Parser* parser) : p(parser), ok(++parser->mDepth <= kMaxExpressionDepth) {
+      if (!ok) p->Fail("nested deeper than " + std::to_string(kMaxExpressionDepth) + " levels");
+    }
+    ~Deeper() { --p->mDepth; }
+  };
+  static std::string TooLarge(char op) {
+    return std::string("the result of \"") + op + "\" is too large for a number of the panel";
+  }
+
   const std::string& mS;
   const std::map<std::string, long>& mVars;
   size_t mPos = 0;
+  int mDepth = 0;
   std::string mError;
 };
 
@@ -185,6 +212,12 @@ namespace {
 
 std::string At(const std::string& file, int line) { return file + ":" + std::to_string(line); }
 
+// Elements nested deeper than this, counted through the includes, are refused (each level is a
+// call of the readers and of the expansion).
+constexpr int kMaxElementDepth = 100;
+// The repeats of the whole panel may make at most this many elements: nested repeats multiply.
+constexpr size_t kMaxExpandedElements = 200000;
+
 }  // namespace
 
 // Converts an element and its children; <include> is resolved here, before any repeat, so that an
@@ -192,14 +225,20 @@ std::string At(const std::string& file, int line) { return file + ":" + std::to_
 struct PanelSources::Loaded {
   PanelSources* self;
   const std::string& file;
-  int depth;
 
-  void Element(const tinyxml2::XMLElement* e, Node* n) {
+  // n is at the given level of the whole panel (the page roots do not count: their children take
+  // the place of the include).
+  void Element(const tinyxml2::XMLElement* e, Node* n, int level) {
     n->name = e->Name();
     n->file = file;
     n->line = e->GetLineNum();
     for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
       n->attrs.push_back({a->Name(), a->Value()});
+    if (e->FirstChildElement() && level + 1 > kMaxElementDepth) {
+      self->Error(At(file, e->FirstChildElement()->GetLineNum()),
+                  "elements are nested deeper than " + std::to_string(kMaxElementDepth) + " levels (includes counted)");
+      return;
+    }
     for (const tinyxml2::XMLNode* c = e->FirstChild(); c; c = c->NextSibling()) {
       const tinyxml2::XMLElement* ce = c->ToElement();
       if (!ce) {
@@ -212,15 +251,15 @@ struct PanelSources::Loaded {
         continue;  // comments and white space
       }
       if (std::string(ce->Name()) == "include") {
-        Include(ce, n);
+        Include(ce, n, level);
         continue;
       }
       n->children.emplace_back();
-      Element(ce, &n->children.back());
+      Element(ce, &n->children.back(), level + 1);
     }
   }
 
-  void Include(const tinyxml2::XMLElement* e, Node* parent) {
+  void Include(const tinyxml2::XMLElement* e, Node* parent, int level) {
     const std::string where = At(file, e->GetLineNum());
     const char* f = e->Attribute("file");
     for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
@@ -239,12 +278,12 @@ struct PanelSources::Loaded {
       return;
     }
     Node page;
-    if (!self->ReadFile(name, "page", depth + 1, &page)) return;
+    if (!self->ReadFile(name, "page", level, &page)) return;
     for (Node& c : page.children) parent->children.push_back(std::move(c));
   }
 };
 
-bool PanelSources::ReadFile(const std::string& name, const char* root, int depth, Node* out) {
+bool PanelSources::ReadFile(const std::string& name, const char* root, int level, Node* out) {
   const std::string path = (fs::path(mFolder) / name).string();
   if (!fs::is_regular_file(path)) {
     Error(name, "page source not found");
@@ -264,8 +303,8 @@ bool PanelSources::ReadFile(const std::string& name, const char* root, int depth
     return false;
   }
   if (top->FirstAttribute()) Error(At(name, top->GetLineNum()), std::string("<") + root + "> takes no attributes");
-  Loaded conv{this, name, depth};
-  conv.Element(top, out);
+  Loaded conv{this, name};
+  conv.Element(top, out, level);
   return true;
 }
 
@@ -328,6 +367,7 @@ bool Substitute(const std::string& value, bool hex, const std::map<std::string, 
 void PanelSources::Expand(const Node& in, const std::map<std::string, long>& vars,
                           const std::map<std::string, std::string>& texts, const std::string& context,
                           std::vector<Node>* out, int depth) {
+  if (mTooManyElements) return;
   if (in.name == "repeat") {
     const std::string where = At(in.file, in.line) + (context.empty() ? "" : " (" + context + ")");
     std::string var = "p";
@@ -388,7 +428,7 @@ void PanelSources::Expand(const Node& in, const std::map<std::string, long>& var
                          " texts for a count of " + std::to_string(count));
         return;
       }
-    for (long i = 0; i < count; ++i) {
+    for (long i = 0; i < count && !mTooManyElements; ++i) {
       std::map<std::string, long> inner = vars;
       inner[var] = i;
       std::map<std::string, std::string> innerTexts = texts;
@@ -403,6 +443,12 @@ void PanelSources::Expand(const Node& in, const std::map<std::string, long>& var
   n.file = in.file;
   n.line = in.line;
   n.context = context;
+  if (++mExpandedElements > kMaxExpandedElements) {
+    mTooManyElements = true;
+    Error(n.Where(), "the repeats make more than " + std::to_string(kMaxExpandedElements) +
+                         " elements; nested repeats multiply their counts");
+    return;
+  }
   for (const Attr& a : in.attrs) {
     std::string v, e;
     if (!Substitute(a.value, a.name == "sysex", vars, texts, &v, &e)) {
@@ -422,6 +468,8 @@ bool PanelSources::Load(const std::string& folder) {
   mErrors.clear();
   mFiles.clear();
   mIncluded.clear();
+  mExpandedElements = 0;
+  mTooManyElements = false;
   const fs::path main = fs::path(folder) / "panel.xml";
   if (!fs::is_regular_file(main)) return true;
   mPresent = true;

@@ -48,7 +48,8 @@ struct Message {
 };
 
 // Evaluates an integer expression over the named values; false with a reason on a syntax error, an
-// unknown name or a division by zero.
+// unknown name, a division by zero, a result a long cannot hold, or parentheses and signs nested
+// deeper than 64 levels.
 bool EvalExpression(const std::string& expr, const std::map<std::string, long>& vars, long* value,
                     std::string* error);
 
@@ -61,7 +62,8 @@ class PanelSources {
  public:
   // Reads folder/panel.xml and what it includes. A folder without panel.xml holds no sources: that
   // is no error (Present() is false then). Problems are collected in Errors(); Load returns false
-  // when there is one.
+  // when there is one. Elements nested deeper than 100 levels (includes counted) and repeats that
+  // would make more than 200,000 elements in all are problems too.
   bool Load(const std::string& folder);
 
   bool Present() const { return mPresent; }
@@ -75,7 +77,8 @@ class PanelSources {
 
  private:
   struct Loaded;
-  bool ReadFile(const std::string& name, const char* root, int depth, Node* out);
+  // level: where the file's elements go in the whole panel (0 for panel.xml).
+  bool ReadFile(const std::string& name, const char* root, int level, Node* out);
   void Expand(const Node& in, const std::map<std::string, long>& vars,
               const std::map<std::string, std::string>& texts, const std::string& context, std::vector<Node>* out,
               int depth);
@@ -87,6 +90,8 @@ class PanelSources {
   std::vector<Message> mErrors;
   std::vector<std::string> mFiles;
   std::map<std::string, int> mIncluded;  // page file -> times included
+  size_t mExpandedElements = 0;          // elements the expansion has made so far
+  bool mTooManyElements = false;         // it went past the bound: the expansion stops
 };
 
 }  // namespace panelsrc

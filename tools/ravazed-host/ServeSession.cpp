@@ -72,6 +72,14 @@ int LetterCode(char c) {
   return -1;
 }
 
+// The file panels open and save files: a folder is no answer. A path where nothing is yet is one
+// (the file a save makes). "" when the answer may be given.
+std::string FileAnswerProblem(const std::string& answer) {
+  if (answer == "cancel") return "";
+  const std::string notFile = testhost::AUTestHost::NotARegularFile(answer);
+  return notFile.empty() ? "" : Quote(answer) + " is no file to choose: " + notFile;
+}
+
 size_t CharacterCount(const std::string& utf8) {
   size_t n = 0;
   for (unsigned char c : utf8)
@@ -178,7 +186,7 @@ class ServeSession::Responder : public platform::ViewResponder {
 
   bool RunFilePanel(const platform::FilePanel& panel, std::string* path) override {
     const std::string shown = "file " + DescribeFilePanel(panel);
-    auto problem = [](const std::string&) { return std::string(); };
+    auto problem = [](const std::string& answer) { return FileAnswerProblem(answer); };
     auto resolve = [](const std::string& answer) {
       std::error_code ec;
       std::filesystem::path p = std::filesystem::absolute(answer, ec);
@@ -584,6 +592,10 @@ ServeSession::Result ServeSession::QueueAnswer(Modal kind, const std::string& an
     return {false, "not a menu path: " + answer + " (item numbers joined by /, or cancel)"};
   if (kind == Modal::kMessage && answer != "ok" && answer != "cancel" && !Integer(answer, 0, 1000))
     return {false, "usage: message ok|cancel|N"};
+  if (kind == Modal::kFile) {
+    const std::string why = FileAnswerProblem(answer);
+    if (!why.empty()) return {false, why};
+  }
   queue.push_back(answer);
   return {true, std::to_string(queue.size()) + " " + kModalCommands[k] + " answer" + (queue.size() == 1 ? "" : "s") +
                     " waiting"};
@@ -766,6 +778,10 @@ ServeSession::Result ServeSession::WaitIdle(const std::vector<std::string>& word
     Tick();  // a job may wait for work of the main thread
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // What the ended job left for the main thread (hiding the processing overlay, its last texts)
+  // runs at the next tick, which also redraws what it changed: the answer comes when the panel
+  // shows the end of the job.
+  if (!mQuitRequested) Tick();
   return {true, "idle"};
 }
 

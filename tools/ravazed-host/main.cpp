@@ -335,10 +335,10 @@ int main(int argc, char** argv) {
   Component component = testhost::AUTestHost::Register(
       Ravazed_Entry, ComponentDescription{kAudioUnitType_MusicDevice, IKitFourCC("2iko"), IKitFourCC("Vlq1"), 0, 0},
       "Duzidiri: Ravazed Editor");
-  // The editor says "Unable to open file" (without a line end) when its debug log is off.
+  // The editor says "Unable to open file" when its debug log is off; this line says what it means.
   const bool debugLogOn = std::filesystem::exists(RavazedDataFolder::logFilePath(RavazedDataFolder::getDataFolder()));
   testhost::AUTestHost host(component);
-  if (!debugLogOn) std::printf(" (the editor's debug log is off)\n");
+  if (!debugLogOn) std::printf("Debug log: off (the editor keeps one only while its log file exists)\n");
   if (host.OpenStatus() != noErr || !host.Storage()) {
     std::printf("Plug-in: could not open the component (status %d); see %s\n", static_cast<int>(host.OpenStatus()),
                 log.Path().c_str());

@@ -1,5 +1,6 @@
 // The property layer: formats, sizes, listeners, parameter information, names, transport.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "AUTestPlug.h"
@@ -371,6 +372,53 @@ TEST_F(AUFixture, TransportQueriesTakeOnlyWhatTheHostReports) {
   EXPECT_EQ(info.mTimeSigNumerator, 7);
   EXPECT_EQ(info.mBarStartBeat, 12.0);
   EXPECT_EQ(plug->mTempo, 97.0);  // GetTime leaves the remembered tempo alone
+}
+
+// Values no host can mean (not a number, infinite, beyond any tempo, beyond an int) count as not
+// given: they never reach the int casts of the queries and their callers.
+TEST_F(AUFixture, TransportValuesBeyondTheirRangeCountAsNotGiven) {
+  testhost::Transport& t = host->HostTransport();
+  ASSERT_EQ(host->InstallHostCallbacks(), noErr);
+  t.tempo = 97.0;
+  t.timeSigNumerator = 3.0f;
+  t.samplePos = 500.0;
+  ASSERT_EQ(plug->GetTempo(), 97.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double tempo;
+    float numerator;
+    double samplePos;
+  };
+  const Case cases[] = {
+      {nan, std::numeric_limits<float>::quiet_NaN(), nan},
+      {inf, std::numeric_limits<float>::infinity(), inf},
+      {-inf, -std::numeric_limits<float>::infinity(), -inf},
+      {1e10, 3e9f, 1e300},
+      {999.5, -3e9f, -1e19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    t.tempo = c.tempo;
+    t.timeSigNumerator = c.numerator;
+    t.samplePos = c.samplePos;
+    EXPECT_EQ(plug->GetTempo(), 97.0);
+    int num = 4, den = 0;
+    plug->GetTimeSig(&num, &den);
+    EXPECT_EQ(num, 4);
+    EXPECT_EQ(plug->GetSamplePos(), 0.0);
+    ITimeInfo info;
+    info.mTempo = 111.0;
+    info.mTimeSigNumerator = 5;
+    plug->GetTime(&info);
+    EXPECT_EQ(info.mTempo, 111.0);
+    EXPECT_EQ(info.mTimeSigNumerator, 5);
+  }
+  t.tempo = 999.0;  // the highest tempo taken
+  t.timeSigNumerator = 12.0f;
+  EXPECT_EQ(plug->GetTempo(), 999.0);
+  int num = 0, den = 0;
+  plug->GetTimeSig(&num, &den);
+  EXPECT_EQ(num, 12);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "ChildProcess.h"
@@ -53,6 +55,39 @@ TEST_F(ServeProgramTest, StandardOutputHoldsOnlyOneAnswerPerCommand) {
   const std::string errors = Errors();
   for (const char* report : {"Unable to open file", "View: Cocoa gui, 1124 x 567", "Serving: "})
     EXPECT_NE(errors.find(report), std::string::npos) << "the report goes to standard error: " << report << "\n" << errors;
+}
+
+// A folder given as the preset is refused with the reason, in the steps mode (one line, exit 1)
+// and in a serve session (an error answer, and the session goes on); a folder is no target of save
+// or file either. The editor's "Unable to open file" (its debug log is off) is a line of its own.
+TEST_F(ServeProgramTest, AFolderAsThePresetIsRefusedAndTheProgramGoesOn) {
+  const std::string folder = (dir.path() / "presets").string();
+  fs::create_directories(folder);
+  {
+    testsupport::ChildProcess steps(RAVAZED_HOST_PROGRAM,
+                                    {"--load", folder, "--buffers", "1", "--png", (dir.path() / "p.png").string(), "--log",
+                                     (dir.path() / "host.log").string()},
+                                    (dir.path() / "err.txt").string());
+    steps.CloseInput();
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = steps.ReadLine(20000)) lines.push_back(*line);
+    EXPECT_EQ(steps.Wait(20000), 1) << Errors();
+    auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+    EXPECT_TRUE(has("Unable to open file")) << "a line of its own";
+    EXPECT_TRUE(has("Debug log: off (the editor keeps one only while its log file exists)"));
+    EXPECT_TRUE(has("State: " + folder + " refused: cannot open " + folder + ": it is a folder, not a file"));
+  }
+  auto host = Start({});
+  const std::vector<std::string> script = {"load " + folder, "save " + folder, "file " + folder, "texts", "quit"};
+  for (const std::string& line : script) EXPECT_TRUE(host->WriteLine(line));
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line = host->ReadLine(20000)) lines.push_back(*line);
+  EXPECT_EQ(host->Wait(10000), 0) << Errors();
+  ASSERT_EQ(lines.size(), script.size()) << Errors();
+  EXPECT_EQ(lines[0], "error \"" + folder + "\" refused: cannot open " + folder + ": it is a folder, not a file");
+  EXPECT_EQ(lines[1], "error cannot save \"" + folder + "\": cannot write " + folder + ": it is a folder, not a file");
+  EXPECT_EQ(lines[2], "error \"" + folder + "\" is no file to choose: it is a folder, not a file");
+  EXPECT_EQ(lines[3].rfind("ok status1=", 0), 0u) << lines[3];
 }
 
 // A crash of the editor in the middle of a command ends the program with a failure, and standard

@@ -6,15 +6,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "ControlAction.h"
+#include "ControlLayer.h"
 #include "IControl.h"
+#include "IGraphics.h"
 #include "IParam.h"
 #include "KitBitmap.h"
 #include "KitPNG.h"
 #include "MIDIMessageManager.h"
+#include "ProgressIndicator.h"
 #include "ServeTestSupport.h"
 
 namespace {
@@ -190,6 +195,61 @@ TEST_F(ServeSessionTest, CommandsThatChangeTheSoundAreRefusedWhileATransferRuns)
   const std::vector<std::string> after = Serve({"wait-idle 5000", "set kVirusModel 1"}, true);
   EXPECT_EQ(after[0], "ok idle");
   EXPECT_EQ(after[1], "ok kVirusModel = 1 \"Virus B\"");
+}
+
+// wait-idle answers when the panel shows the end of the job: the main-thread work the job left
+// (hiding the processing overlay) has run and been drawn, also when the job had ended before.
+TEST_F(ServeSessionTest, WaitIdleAnswersWhenTheOverlayIsGone) {
+  MIDIMessageManager& manager = *plug->mMidiManager;
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  struct OpenAtEnd {
+    std::shared_ptr<std::promise<void>> gate;
+    bool open = false;
+    ~OpenAtEnd() {
+      if (!open) gate->set_value();
+    }
+  } openAtEnd{gate};
+  Ravazed* editorPlug = plug;
+  manager.mJobHook = [editorPlug, opened](MIDIMessageSender&) {
+    editorPlug->DisplayProcessingIndicator(true);
+    opened.wait();
+    editorPlug->DisplayProcessingIndicator(false);
+  };
+  manager.mJobHookReplacesJob = true;
+  // Pictures of the panel before, during and after the job, compared where the overlay's picture
+  // is drawn (its top left corner: the buttons it hides come back at its end).
+  const std::string before = Path("before.png"), during = Path("during.png"), after = Path("after.png");
+  ASSERT_EQ(Ask("png " + before).rfind("ok ", 0), 0u);
+  ASSERT_TRUE(manager.startJob(JobThread::kTransfer, 17));
+  for (int i = 0; i < 5000 && plug->mProgressIndicator->IsHidden(); ++i) {
+    Serve({"idle 0"}, true);  // the job's request to show the overlay runs at a tick
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(plug->mProgressIndicator->IsHidden());
+  ASSERT_EQ(Ask("png " + during).rfind("ok ", 0), 0u);
+
+  gate->set_value();
+  openAtEnd.open = true;
+  for (int i = 0; i < 5000 && !manager.isIdle(JobThread::kTransfer); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(manager.isIdle(JobThread::kTransfer));
+  EXPECT_EQ(Ask("wait-idle"), "ok idle");
+  EXPECT_TRUE(plug->mProgressIndicator->IsHidden());
+  ASSERT_EQ(Ask("png " + after).rfind("ok ", 0), 0u);
+  std::unique_ptr<KitMemBitmap> a(KitLoadPNG(before.c_str())), b(KitLoadPNG(during.c_str())),
+      c(KitLoadPNG(after.c_str()));
+  ASSERT_TRUE(a && b && c);
+  const int w = std::min(plug->mProgressIndicator->mOverlayBitmap.W, 1124);
+  const int h = std::min(plug->mProgressIndicator->mOverlayBitmap.H, 567);
+  auto differing = [w, h](const KitMemBitmap& x, const KitMemBitmap& y) {
+    int n = 0;
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col) n += x.GetPixel(col, row) != y.GetPixel(col, row);
+    return n;
+  };
+  EXPECT_GT(differing(*a, *b), 0) << "the overlay showed";
+  EXPECT_EQ(differing(*a, *c), 0) << "the overlay has gone from the picture";
 }
 
 // The state round trip through files, and a file that is not a state refused with the reason.
