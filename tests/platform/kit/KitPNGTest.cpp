@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -226,6 +227,21 @@ TEST(KitPNG, AMissingFileOrABadHeaderIsReportedWhenOpenedAsByALoad) {
     EXPECT_NE(opening[0].find("header-case.png"), std::string::npos) << opening[0];
     EXPECT_NE(opening[0].find(c.reason), std::string::npos) << opening[0];
   }
+}
+
+// An opened image keeps its file's bytes until it is drawn: a file far larger than any image that
+// may be decoded is refused when opened, before it is read, though its header is acceptable.
+TEST(KitPNG, AFileTooLargeToKeepIsRefusedWhenOpenedBeforeItIsRead) {
+  const std::string path = TempPath("large-file.png");
+  std::ofstream(path, std::ios::binary) << ClaimingPNG(64, 64);
+  ASSERT_EQ(::truncate(path.c_str(), 200l * 1024 * 1024), 0);  // a sparse tail: no disk taken
+  LogCapture log;
+  const long peakBefore = PeakResidentKB();
+  EXPECT_EQ(KitOpenPNG(path.c_str()), nullptr);
+  EXPECT_LT(PeakResidentKB() - peakBefore, 32 * 1024) << "kB taken for a file that was refused";
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("large-file.png\" refused: the file takes 200 MB"), std::string::npos) << log.lines[0];
+  std::remove(path.c_str());
 }
 
 // Damage past the header shows only when the pixels are decoded: reported then, once, and the
