@@ -299,7 +299,7 @@ char* IGraphics::OSLoadFile(int, const char* name) {
 KitBitmap* IGraphics::OSLoadBitmap(int, const char* name) {
   const std::string base = ResourceBaseName(name);
   if (mResourceDir.empty() || !EndsWithPNG(base)) return nullptr;
-  return KitLoadPNG((mResourceDir + "/" + base).c_str());
+  return KitOpenPNG((mResourceDir + "/" + base).c_str());  // the pixels are decoded when first drawn
 }
 
 // ---- Resources ----

@@ -80,8 +80,9 @@ class IGraphics {
   virtual char* OSLoadFile(int id, const char* name);
   virtual void HideMouseCursor();
   virtual void ShowMouseCursor();
-  // Loads the PNG resource into a new kit image (the image cache takes it). Default: a ".png" file
-  // of that base name in the resource folder; none otherwise.
+  // Loads the PNG resource into a new kit image (the image cache takes it): its header now, its
+  // pixels when the image is first drawn (KitOpenPNG). Default: a ".png" file of that base name in
+  // the resource folder; none otherwise.
   virtual KitBitmap* OSLoadBitmap(int id, const char* name);
 
   // ---- Attaching (main thread, start-up) ----
@@ -96,7 +97,9 @@ class IGraphics {
 
   // ---- Resources ----
   // The image with this id from the process-wide cache, loaded through OSLoadBitmap on a miss.
-  // An image that cannot be loaded is logged and gives an empty handle (no image, its size 0).
+  // An image that cannot be loaded (missing, or its header unreadable) is logged and gives an empty
+  // handle (no image, its size 0). One whose data proves damaged when it is first drawn is logged
+  // then, once, and draws nothing from then on.
   IBitmap LoadIBitmap(int id, const char* name, int nStates = 1, bool framesAreHorizontal = false);
   // The cached image with this id; never loads. An unknown id is logged and gives an empty handle.
   IBitmap getImageById(int id, int nStates = 1, bool framesAreHorizontal = false);

@@ -304,7 +304,7 @@ KitBitmap* IGraphicsMac::OSLoadBitmap(int, const char* name) {
   platform::SplitResourceName(n, &res, &type);
   std::string path = bundle->PathForResource(res, "png");
   if (path.empty()) return nullptr;
-  return KitLoadPNG(path.c_str());
+  return KitOpenPNG(path.c_str());  // the pixels are decoded when the image is first drawn
 }
 
 void IGraphicsMac::HideMouseCursor() {

@@ -2,10 +2,11 @@
 // dispatcher, as a host does when it loads a project, on the full panel when the build has staged
 // it (else the fixture panel), with an empty library and with a generated library of 1,000 bank
 // files. Prints the median open and close times with and without the library scan (the image cache
-// already filled: a second instance), the first open of a fresh process, and apart from it the
-// panel's images (decoding, bytes, peak memory) and its description (decrypting, parsing, the
-// number of elements); the peak memory of a process holding one and two editors; the median state
-// save and restore; and how long the build takes to draw the images and make the descriptions.
+// already filled: a second instance), the first open of a fresh process with its view's first
+// draw, and apart from it the panel's images (decoding, bytes, peak memory) and its description
+// (decrypting, parsing, the number of elements); the memory of a process holding one and two
+// editors with their views drawn; the median state save and restore; and how long the build takes
+// to draw the images and make the descriptions.
 //
 //   bench_plugin_open [runs]     (default 9)
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 
 #include "AUTestHost.h"
 #include "BenchLibrary.h"
+#include "IGraphics.h"
 #include "KitBitmap.h"
 #include "KitPNG.h"
 #include "PlatformLog.h"
@@ -75,6 +77,14 @@ void TimeOpenClose(const std::string& dataFolder, int runs, double* open, double
   *close = Median(closes);
 }
 
+// Draws the editor's view in full, as the system does when a host first shows it: the images that
+// view shows are decoded here.
+void DrawFirstView(testhost::AUTestHost& host) {
+  IGraphics* gui = static_cast<Ravazed*>(host.Storage())->GetGUI();
+  IRECT all(0, 0, gui->Width(), gui->Height());
+  gui->Draw(&all);
+}
+
 // Resident memory (kB) of the calling process, and its peak so far.
 long ResidentKB(const char* key) {
   FILE* f = std::fopen("/proc/self/status", "r");
@@ -89,7 +99,8 @@ long ResidentKB(const char* key) {
 }
 
 // Resident memory (kB) of a child process, forked while this one is still small, after it has
-// opened n editors (their peak during start-up is within the process's high-water mark).
+// opened n editors and drawn their views (their peak during start-up is within the process's
+// high-water mark).
 long MemoryWithEditors(const std::string& dataFolder, int n, long* peak) {
   int pipeFd[2];
   if (pipe(pipeFd) != 0) return -1;
@@ -98,7 +109,10 @@ long MemoryWithEditors(const std::string& dataFolder, int n, long* peak) {
     close(pipeFd[0]);
     ::setenv("RAVAZED_DATA_DIR", dataFolder.c_str(), 1);
     std::vector<std::unique_ptr<testhost::AUTestHost>> hosts;
-    for (int i = 0; i < n; ++i) hosts.push_back(std::make_unique<testhost::AUTestHost>(EditorComponent()));
+    for (int i = 0; i < n; ++i) {
+      hosts.push_back(std::make_unique<testhost::AUTestHost>(EditorComponent()));
+      DrawFirstView(*hosts.back());
+    }
     const long kb[2] = {ResidentKB("VmRSS:"), ResidentKB("VmHWM:")};
     (void)!write(pipeFd[1], kb, sizeof kb);
     _exit(0);
@@ -159,6 +173,21 @@ std::pair<double, double> DecodeImages() {
   return {Ms(Clock::now() - t0), bytes};
 }
 
+// The panel's images as start-up opens them: every file read and its header parsed (ms), and the
+// bytes held until the images are drawn.
+std::pair<double, double> OpenImages() {
+  const auto t0 = Clock::now();
+  double bytes = 0;
+  std::vector<std::unique_ptr<KitBitmap>> kept;
+  for (const ImageRow& row : kImageRows) {
+    const std::string file = ResourceFolder() + "/img/" + std::filesystem::path(row.file).filename().string();
+    kept.emplace_back(KitOpenPNG(file.c_str()));
+    std::error_code ec;
+    if (kept.back()) bytes += double(std::filesystem::file_size(file, ec));
+  }
+  return {Ms(Clock::now() - t0), bytes};
+}
+
 // The panel's description alone: decrypting and parsing both files (ms), and its element count.
 std::pair<double, double> ReadDescription() {
   const auto t0 = Clock::now();
@@ -182,11 +211,13 @@ std::pair<double, double> ReadDescription() {
   return {Ms(Clock::now() - t0), elements};
 }
 
-// The first editor of a fresh process: images loaded and the panel built (ms).
+// The first editor of a fresh process: images loaded and the panel built, and its view drawn for
+// the first time (ms).
 std::pair<double, double> FirstOpen(const std::string& dataFolder) {
   ::setenv("RAVAZED_DATA_DIR", dataFolder.c_str(), 1);
   const auto t0 = Clock::now();
   auto host = std::make_unique<testhost::AUTestHost>(EditorComponent());
+  DrawFirstView(*host);
   const double open = Ms(Clock::now() - t0);
   return {open, 0};
 }
@@ -222,8 +253,8 @@ int main(int argc, char** argv) {
   fixtures::TempDataFolder empty, library;
   EditorComponent();
   // The first open, the images and the description, each in fresh processes.
-  std::vector<double> firstOpens, firstPeaks, imageTimes, imagePeaks, descriptionTimes, descriptionPeaks;
-  double imageBytes = 0, elements = 0;
+  std::vector<double> firstOpens, firstPeaks, imageTimes, imagePeaks, descriptionTimes, descriptionPeaks, openTimes;
+  double imageBytes = 0, elements = 0, fileBytes = 0;
   for (int i = 0; i < std::max(3, runs / 3); ++i) {
     const ChildResult open = InFreshProcess([&] { return FirstOpen(empty.path()); });
     firstOpens.push_back(open.a);
@@ -232,6 +263,9 @@ int main(int argc, char** argv) {
     imageTimes.push_back(images.a);
     imageBytes = images.b;
     imagePeaks.push_back(double(images.peakKB));
+    const ChildResult opened = InFreshProcess(OpenImages);
+    openTimes.push_back(opened.a);
+    fileBytes = opened.b;
     const ChildResult description = InFreshProcess(ReadDescription);
     descriptionTimes.push_back(description.a);
     elements = description.b;
@@ -280,14 +314,17 @@ int main(int argc, char** argv) {
               closeLibrary);
   std::printf("state (%d runs, %zu bytes): median save %.2f ms, restore %.2f ms\n", runs, bytes, Median(saves),
               Median(restores));
-  std::printf("resident memory: %ld kB without an editor, %ld kB with one (+%ld kB), %ld kB with two (+%ld kB)\n",
+  std::printf("resident memory, views drawn: %ld kB without an editor, %ld kB with one (+%ld kB), %ld kB with two (+%ld kB)\n",
               base, one, one - base, two, two - base);
   std::printf("peak resident memory: %ld kB without an editor, %ld kB with one, %ld kB with two\n", peaks[0],
               peaks[1], peaks[2]);
-  std::printf("first open in a fresh process (%zu runs): median %.1f ms, peak resident memory %.0f kB\n",
+  std::printf("first open and first draw in a fresh process (%zu runs): median %.1f ms, peak resident memory %.0f kB\n",
               firstOpens.size(), Median(firstOpens), Median(firstPeaks));
   std::printf("images alone: 151 decoded in median %.1f ms, %.1f MB decoded, peak resident memory %.0f kB\n",
               Median(imageTimes), imageBytes / 1e6, Median(imagePeaks));
+  std::printf("images as start-up opens them: 151 files read and their headers parsed in median %.1f ms, %.2f MB "
+              "held until drawn\n",
+              Median(openTimes), fileBytes / 1e6);
   std::printf("description alone: decrypted and parsed in median %.1f ms, %.0f elements, peak resident memory %.0f kB\n",
               Median(descriptionTimes), elements, Median(descriptionPeaks));
 #ifdef RAVAZED_PANEL_ART_EXE

@@ -5,12 +5,13 @@
 
 uint32_t KitBitmap::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= getWidth() || y >= getHeight()) return 0;
-  return getBits()[y * getRowSpan() + x];
+  const uint32_t* bits = getBits();
+  return bits ? bits[y * getRowSpan() + x] : 0;
 }
 
 void KitBitmap::SetPixel(int x, int y, uint32_t p) {
   if (x < 0 || y < 0 || x >= getWidth() || y >= getHeight()) return;
-  getBits()[y * getRowSpan() + x] = p;
+  if (uint32_t* bits = getBits()) bits[y * getRowSpan() + x] = p;
 }
 
 bool KitMemBitmap::resize(int w, int h) {
@@ -83,9 +84,12 @@ void KitBlit(KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX
   if (w <= 0 || h <= 0) return;
   const int wt = WeightFactor(weight);
   if (wt == 0) return;
+  const uint32_t* srcBits = src->getBits();  // an image's first blit decodes it
+  uint32_t* destBits = dest->getBits();
+  if (!srcBits || !destBits) return;
 
-  const uint32_t* sp = src->getBits() + srcY * src->getRowSpan() + srcX;
-  uint32_t* dp = dest->getBits() + dstY * dest->getRowSpan() + dstX;
+  const uint32_t* sp = srcBits + srcY * src->getRowSpan() + srcX;
+  uint32_t* dp = destBits + dstY * dest->getRowSpan() + dstX;
   const int sSpan = src->getRowSpan(), dSpan = dest->getRowSpan();
   const int op = mode & KIT_BLIT_MODE_MASK;
   const bool useAlpha = (mode & KIT_BLIT_USE_ALPHA) != 0;
@@ -118,7 +122,9 @@ void KitFillRect(KitBitmap* dest, int x, int y, int w, int h, uint32_t colour, f
   const int wt = WeightFactor(weight);
   if (wt == 0) return;
   if ((mode & KIT_BLIT_USE_ALPHA) && KitGetA(colour) == 0) return;
-  uint32_t* dp = dest->getBits() + y * dest->getRowSpan() + x;
+  uint32_t* bits = dest->getBits();
+  if (!bits) return;
+  uint32_t* dp = bits + y * dest->getRowSpan() + x;
   for (int row = 0; row < h; ++row) {
     uint32_t* d = dp + row * dest->getRowSpan();
     for (int col = 0; col < w; ++col) d[col] = Compose(d[col], colour, wt, mode);

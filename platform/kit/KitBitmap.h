@@ -30,13 +30,14 @@ class KitBitmap {
   virtual int getHeight() const = 0;
   // Pixels per row (at least the width).
   virtual int getRowSpan() const = 0;
+  // None for an empty bitmap, and for an image whose pixels could not be had (KitPNGImage).
   virtual uint32_t* getBits() = 0;
   const uint32_t* getBits() const { return const_cast<KitBitmap*>(this)->getBits(); }
   // Changes the size; the pixels become transparent black. False for a negative size.
   virtual bool resize(int w, int h) = 0;
 
-  uint32_t GetPixel(int x, int y) const;  // 0 outside the bitmap
-  void SetPixel(int x, int y, uint32_t p);  // ignored outside the bitmap
+  uint32_t GetPixel(int x, int y) const;  // 0 outside the bitmap or without pixels
+  void SetPixel(int x, int y, uint32_t p);  // ignored outside the bitmap or without pixels
 };
 
 // A bitmap in plain memory.
@@ -62,7 +63,8 @@ class KitSysBitmap : public KitMemBitmap {
 };
 
 // Copies a w x h block from src at (srcX, srcY) to dest at (dstX, dstY) with the opacity weight
-// (0..1) and the mode. The block is clipped to both bitmaps; a zero or negative size draws nothing.
+// (0..1) and the mode. The block is clipped to both bitmaps; a zero or negative size, or a source
+// without pixels, draws nothing.
 void KitBlit(KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX, int srcY, int w, int h,
              float weight, int mode);
 

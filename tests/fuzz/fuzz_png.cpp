@@ -1,7 +1,11 @@
-// PNG loading of any bytes, through the same file path the resource loader takes.
+// PNG loading of any bytes, through the same file path the resource loader takes: a whole load,
+// and an image opened for drawing whose pixels are decoded at its first use, which must agree with
+// the whole load (both refuse the file, or both give the same pixels; an opened image that is
+// refused only at its first use has no pixels).
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -39,5 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   std::unique_ptr<KitMemBitmap> bitmap(KitLoadPNG(path.c_str()));
   if (bitmap && (bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)) fuzzsupport::Finding("an empty bitmap was returned");
+  std::unique_ptr<KitBitmap> opened(KitOpenPNG(path.c_str()));
+  if (bitmap && !opened) fuzzsupport::Finding("an image that loads whole was refused when opened");
+  if (!opened) return 0;
+  if (opened->getWidth() <= 0 || opened->getHeight() <= 0) fuzzsupport::Finding("an empty image was opened");
+  const uint32_t* bits = opened->getBits();
+  if (bool(bits) != bool(bitmap)) fuzzsupport::Finding("the opened image and the whole load disagree on the data");
+  if (bits && (opened->getWidth() != bitmap->getWidth() || opened->getHeight() != bitmap->getHeight() ||
+               !std::equal(bits, bits + size_t(opened->getWidth()) * size_t(opened->getHeight()), bitmap->getBits())))
+    fuzzsupport::Finding("the opened image decoded other pixels than the whole load");
   return 0;
 }

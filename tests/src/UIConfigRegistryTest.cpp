@@ -1,6 +1,11 @@
 // The parameter symbol registry and the image registry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "KitBitmap.h"
 #include "PanelTestSupport.h"
 
@@ -152,4 +157,46 @@ TEST(ImageRegistry, UnknownNamesAndMissingFilesGiveAnEmptyBitmap) {
   const IBitmap other = f.manager->getImageByName(f.gui, "OTHER_BG");
   ASSERT_NE(other.mData, nullptr);
   EXPECT_EQ(KitGetB(other.mData->GetPixel(0, 0)), 104u);
+}
+
+// Registering reads each file's header: a missing file or an unreadable header is reported then,
+// while the panel is being built. Damage further in shows when the image is first drawn: reported
+// once, and the image draws nothing, with either blend the panel uses.
+TEST(ImageRegistry, AMissingFileOrBadHeaderIsReportedWhenRegisteredDamageFurtherInWhenFirstDrawn) {
+  PanelFixture f;
+  const std::filesystem::path img = f.dir.path();
+  std::vector<testpng::RGBA> px(size_t(20 * 10), testpng::RGBA{200, 100, 50, 255});
+  for (size_t i = 0; i < px.size(); ++i) px[i].g = uint8_t(i * 13);  // data that does not compress away
+  ASSERT_TRUE(testpng::Write((img / "good.png").string(), 20, 10, px));
+  std::ifstream in(img / "good.png", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string badHeader = bytes;
+  badHeader[20] = '\x7f';  // the header's height, against its check sum
+  std::ofstream(img / "bad-header.png", std::ios::binary) << badHeader;
+  std::ofstream(img / "cut-data.png", std::ios::binary) << bytes.substr(0, bytes.size() - 30);
+
+  testsupport::LogCapture log;
+  f.manager->preloadImage(f.gui, 9011, "GONE_ID", "resources/img/gone.png", 1, true);
+  f.manager->preloadImage(f.gui, 9012, "BAD_HEADER_ID", "resources/img/bad-header.png", 1, true);
+  f.manager->preloadImage(f.gui, 9013, "CUT_DATA_ID", "resources/img/cut-data.png", 2, false);
+  EXPECT_EQ(log.Count("gone.png"), 2) << "the kit's reason and the GUI's line";
+  EXPECT_EQ(log.Count("bad-header.png"), 2);
+  EXPECT_EQ(log.Count("cut-data.png"), 0) << "its header is sound";
+  EXPECT_EQ(f.manager->getImageByName(f.gui, "GONE_ID").W, 0);
+  EXPECT_EQ(f.manager->getImageByName(f.gui, "BAD_HEADER_ID").W, 0);
+  IBitmap cut = f.manager->getImageByName(f.gui, "CUT_DATA_ID");
+  ASSERT_NE(cut.mData, nullptr);
+  EXPECT_EQ(cut.W, 20);
+  EXPECT_EQ(cut.H, 10);
+
+  f.gui->PrepDraw();
+  f.gui->mDrawRECT = IRECT(0, 0, 1124, 567);
+  IRECT dest(0, 0, 20, 5);
+  const IChannelBlend clobber(IChannelBlend::kBlendClobber);
+  f.gui->FillIRect(&COLOR_BLUE, &dest);
+  EXPECT_TRUE(f.gui->DrawBitmap(&cut, &dest, 2, nullptr));
+  EXPECT_TRUE(f.gui->DrawBitmap(&cut, &dest, 1, &clobber));
+  EXPECT_EQ(f.gui->GetDrawBitmap()->GetPixel(3, 3), COLOR_BLUE.Packed());
+  EXPECT_EQ(log.Count("cannot decode PNG image"), 1);
+  EXPECT_EQ(log.Count("cut-data.png"), 1);
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KitBitmap.h"
@@ -137,4 +142,178 @@ TEST(KitPNG, HeaderClaimingAHugeImageIsRefusedBeforeAnyPixelMemoryIsTaken) {
   EXPECT_EQ(KitLoadPNG(path.c_str()), nullptr);
   EXPECT_FALSE(log.Contains("refused"));
   EXPECT_TRUE(log.Contains("cannot decode"));
+}
+
+// ---- Images opened for drawing: the header when opened, the pixels at the first use ----
+
+namespace {
+
+// A w x h image whose pixel (x, y) is red x, green y, blue 7, alpha 200 + x % 50.
+bool WriteCoordinates(const std::string& path, int w, int h) {
+  std::vector<testpng::RGBA> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.push_back({uint8_t(x), uint8_t(y), 7, uint8_t(200 + x % 50)});
+  return testpng::Write(path, w, h, px);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void PutFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Where the first pixel data chunk's contents start.
+size_t DataOffset(const std::string& png) { return png.find("IDAT") + 4; }
+
+}  // namespace
+
+TEST(KitPNG, AnOpenedImageIsDecodedFromTheBytesReadWhenOpenedOnItsFirstUse) {
+  const std::string path = TempPath("opened.png"), copy = TempPath("opened-copy.png");
+  ASSERT_TRUE(WriteCoordinates(path, 37, 23));
+  PutFile(copy, FileBytes(path));
+  LogCapture log;
+  std::unique_ptr<KitBitmap> opened(KitOpenPNG(path.c_str()));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->getWidth(), 37);
+  EXPECT_EQ(opened->getHeight(), 23);
+  // The file is not read again: gone before the first use, the image still has its pixels.
+  std::remove(path.c_str());
+  std::unique_ptr<KitMemBitmap> loaded(KitLoadPNG(copy.c_str()));
+  ASSERT_NE(loaded, nullptr);
+  const uint32_t* bits = opened->getBits();
+  ASSERT_NE(bits, nullptr);
+  EXPECT_TRUE(std::equal(bits, bits + 37 * 23, loaded->getBits())) << "the same pixels as a whole load";
+  EXPECT_EQ(opened->getBits(), bits) << "decoded once";
+  EXPECT_EQ(opened->GetPixel(36, 22), KitRGBA(36, 22, 7, 236));
+  EXPECT_TRUE(log.lines.empty());
+}
+
+// What the header shows is reported when the image is opened, in the very lines a whole load gives.
+TEST(KitPNG, AMissingFileOrABadHeaderIsReportedWhenOpenedAsByALoad) {
+  const std::string good = TempPath("header-source.png");
+  ASSERT_TRUE(WriteCoordinates(good, 16, 16));
+  std::string badCrc = FileBytes(good);
+  badCrc[29] ^= 0x55;  // inside the header chunk's check sum
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file
+    const char* reason;
+  } cases[] = {
+      {"missing", "", "No such file"},
+      {"not a PNG", "this is not an image at all", ""},
+      {"header check sum", badCrc, "CRC"},
+      {"cut in the header", FileBytes(good).substr(0, 20), ""},
+      {"huge claim", ClaimingPNG(16384, 16384), "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath("header-case.png");
+    std::remove(path.c_str());
+    if (!c.bytes.empty()) PutFile(path, c.bytes);
+    std::vector<std::string> opening, loading;
+    {
+      LogCapture log;
+      EXPECT_EQ(KitOpenPNG(path.c_str()), nullptr);
+      opening = log.lines;
+    }
+    {
+      LogCapture log;
+      EXPECT_EQ(KitLoadPNG(path.c_str()), nullptr);
+      loading = log.lines;
+    }
+    ASSERT_EQ(opening.size(), 1u);
+    EXPECT_EQ(opening, loading);
+    EXPECT_NE(opening[0].find("header-case.png"), std::string::npos) << opening[0];
+    EXPECT_NE(opening[0].find(c.reason), std::string::npos) << opening[0];
+  }
+}
+
+// An opened image keeps its file's bytes until it is drawn: a file far larger than any image that
+// may be decoded is refused when opened, before it is read, though its header is acceptable.
+TEST(KitPNG, AFileTooLargeToKeepIsRefusedWhenOpenedBeforeItIsRead) {
+  const std::string path = TempPath("large-file.png");
+  std::ofstream(path, std::ios::binary) << ClaimingPNG(64, 64);
+  ASSERT_EQ(::truncate(path.c_str(), 200l * 1024 * 1024), 0);  // a sparse tail: no disk taken
+  LogCapture log;
+  const long peakBefore = PeakResidentKB();
+  EXPECT_EQ(KitOpenPNG(path.c_str()), nullptr);
+  EXPECT_LT(PeakResidentKB() - peakBefore, 32 * 1024) << "kB taken for a file that was refused";
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("large-file.png\" refused: the file takes 200 MB"), std::string::npos) << log.lines[0];
+  std::remove(path.c_str());
+}
+
+// Damage past the header shows only when the pixels are decoded: reported then, once, and the
+// image draws nothing, as a missing one does.
+TEST(KitPNG, DamageBeyondTheHeaderIsReportedOnceAtTheFirstUseAndDrawsNothing) {
+  const std::string good = TempPath("damage-source.png");
+  ASSERT_TRUE(WriteCoordinates(good, 64, 48));
+  const std::string bytes = FileBytes(good);
+  std::string garbled = bytes;
+  for (size_t i = DataOffset(bytes) + 20; i < DataOffset(bytes) + 40; ++i) garbled[i] = char(~garbled[i]);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int w, h;
+  } cases[] = {
+      {"data cut off", bytes.substr(0, bytes.size() / 2), 64, 48},
+      {"data garbled", garbled, 64, 48},
+      {"largest size accepted, data far too short", ClaimingPNG(4096, 4096), 4096, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath("damaged.png");
+    PutFile(path, c.bytes);
+    LogCapture log;
+    std::unique_ptr<KitBitmap> opened(KitOpenPNG(path.c_str()));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->getWidth(), c.w);
+    EXPECT_EQ(opened->getHeight(), c.h);
+    EXPECT_TRUE(log.lines.empty()) << "nothing to report while only the header was read";
+
+    KitMemBitmap dest(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) dest.SetPixel(x, y, KitRGBA(1, 2, 3, 255));
+    KitBlit(&dest, opened.get(), 0, 0, 0, 0, 8, 8, 1.0f, KIT_BLIT_MODE_COPY);
+    KitBlit(&dest, opened.get(), 0, 0, 0, 0, 8, 8, 1.0f, KIT_BLIT_MODE_COPY | KIT_BLIT_USE_ALPHA);
+    EXPECT_EQ(dest.GetPixel(0, 0), KitRGBA(1, 2, 3, 255));
+    EXPECT_EQ(dest.GetPixel(7, 7), KitRGBA(1, 2, 3, 255));
+    EXPECT_EQ(opened->getBits(), nullptr);
+    EXPECT_EQ(opened->GetPixel(0, 0), 0u);
+    ASSERT_EQ(log.lines.size(), 1u) << "reported once";
+    EXPECT_NE(log.lines[0].find("cannot decode PNG image \"" + path + "\""), std::string::npos) << log.lines[0];
+  }
+}
+
+// The first use may come from any thread, and from several at once: one decode, one report.
+TEST(KitPNG, ThreadsUsingAnOpenedImageAtOnceShareOneDecode) {
+  const std::string good = TempPath("shared.png"), cut = TempPath("shared-cut.png");
+  ASSERT_TRUE(WriteCoordinates(good, 120, 90));
+  PutFile(cut, FileBytes(good).substr(0, FileBytes(good).size() / 2));
+  constexpr int kThreads = 8;
+  for (const std::string& path : {good, cut}) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    std::unique_ptr<KitBitmap> opened(KitOpenPNG(path.c_str()));
+    ASSERT_NE(opened, nullptr);
+    std::atomic<bool> go{false};
+    std::vector<const uint32_t*> seen(kThreads, nullptr);
+    std::vector<uint32_t> corner(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        while (!go.load()) std::this_thread::yield();
+        seen[size_t(i)] = opened->getBits();
+        corner[size_t(i)] = opened->GetPixel(119, 89);
+      });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+      EXPECT_EQ(seen[size_t(i)], seen[0]);
+      EXPECT_EQ(corner[size_t(i)], path == good ? KitRGBA(119, 89, 7, 219) : 0u);
+    }
+    EXPECT_EQ(seen[0] != nullptr, path == good);
+    EXPECT_EQ(log.lines.size(), path == good ? 0u : 1u);
+  }
 }

@@ -1,0 +1,46 @@
+#pragma once
+// A PNG image opened for drawing (KitOpenPNG): its size comes from the file's header, read when it
+// is opened, and its pixels are decoded from the file's bytes, kept until then, the first time
+// anyone asks for them. A panel holds far more images than one view shows, so an image costs its
+// decoded size only once it is drawn, and the files are not read again.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "KitBitmap.h"
+
+class KitPNGImage : public KitBitmap {
+ public:
+  // Made by KitOpenPNG: the file at path, whose header said width x height, read whole into bytes.
+  KitPNGImage(std::string path, int width, int height, std::vector<unsigned char> bytes);
+
+  // ---- Any thread ----
+  int getWidth() const override { return mW; }
+  int getHeight() const override { return mH; }
+  int getRowSpan() const override { return mW; }
+  // The pixels, decoded straight into their memory on the first call, by whichever thread makes
+  // it; another thread asking meanwhile waits for that one decode. None when the data proved
+  // damaged beyond the header: that is logged once, by the call that found it, and the image then
+  // draws nothing, as a missing image does.
+  uint32_t* getBits() override;
+
+  // ---- Not while another thread draws the image ----
+  // The image becomes w x h transparent black pixels; the file's bytes are dropped. False for a
+  // negative size.
+  bool resize(int w, int h) override;
+
+ private:
+  enum State { kPending, kDecoded, kDamaged };
+
+  const std::string mPath;
+  int mW, mH;
+  // Leaves kPending once, set by the thread that decoded (or resized) under mDecodeLock; read by
+  // every caller of getBits. Its release store publishes mPixels.
+  std::atomic<int> mState{kPending};
+  std::mutex mDecodeLock;             // guards the decode: mFile, mPixels and the step out of kPending
+  std::vector<unsigned char> mFile;   // guarded by mDecodeLock; emptied by the decode
+  std::unique_ptr<uint32_t[]> mPixels;  // guarded by mDecodeLock while mState is kPending
+};
