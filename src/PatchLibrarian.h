@@ -198,6 +198,9 @@ class PatchLibrarian {
   static std::string freeFileName(const std::string& path);
 
  private:
+  // Reads the whole file at path into a new block (from mArena during a scan); *bytes is the block's
+  // writable pointer. False when the file cannot be opened or read whole.
+  bool readWholeFile(const std::string& path, SysexBytes* block, uint8_t** bytes);
   // Reads the records of a bank file's bytes: block holds them, d is the writable pointer that
   // SysexBytes::newBlock gave. Each record holds a slice of the block.
   void loadFromBlock(const SysexBytes& block, uint8_t* d, PatchFile* bank);
@@ -223,6 +226,7 @@ class PatchLibrarian {
   // Counts a record of the file being read that is passed over; the first reason is kept for the
   // file's one log line.
   void noteSkippedRecord(const std::string& reason);
+  SysexBytes::Arena* mArena = nullptr;    // the blocks of the files of the scan running, else null
   std::string mCurrentFile;               // the file being read, for log lines
   long long mSkippedRecords = 0;          // records of that file passed over so far
   std::string mFirstSkipReason;           // why the first of them was passed over

@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <cstring>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
@@ -38,6 +42,19 @@ std::string realFolderPath(const std::string& folder) {
   return error ? folder : real.string();
 }
 
+// The first byte from 0x80 up in [from, to), or to. Eight bytes at a time: the bodies of a library's
+// dumps are most of the bytes a scan reads.
+const uint8_t* firstStatusByte(const uint8_t* from, const uint8_t* to) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  for (; to - from >= 8; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (from < to && *from < 0x80) ++from;
+  return from;
+}
+
 std::string stripTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
@@ -48,7 +65,16 @@ std::string stripTrailingSeparators(std::string path) {
 void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
   root = stripTrailingSeparators(root);
   for (int pass = 0;; ++pass) {
-    scanOnce(root);
+    {
+      // A pass of its own arena: the areas of a pass that is thrown away go with its banks.
+      SysexBytes::Arena arena;
+      mArena = &arena;
+      struct Done {
+        SysexBytes::Arena*& arena;
+        ~Done() { arena = nullptr; }
+      } done{mArena};
+      scanOnce(root);
+    }
     if (!mReloadNeeded) break;
     mReloadNeeded = false;
     mSplitDone = false;
@@ -139,20 +165,10 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   // The whole file in one read, into the block that its records keep as slices.
   SysexBytes block;
   uint8_t* bytes = nullptr;
-  {
-    std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
-    std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (length > std::numeric_limits<int>::max()) length = -1;  // no bank is that big
-    if (length > 0) {
-      block = SysexBytes::newBlock(static_cast<size_t>(length), &bytes);
-      in.seekg(0);
-      in.read(reinterpret_cast<char*>(bytes), length);
-    }
-    if (length < 0 || !in) {
-      logLine("cannot read file " + fullPath);
-      delete bank;
-      return;
-    }
+  if (!readWholeFile(fullPath, &block, &bytes)) {
+    logLine("cannot read file " + fullPath);
+    delete bank;
+    return;
   }
   bank->mPatches.reserve(kBankSize);
   mCurrentFile = fullPath;
@@ -200,6 +216,25 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
     return;
   }
   delete bank;
+}
+
+bool PatchLibrarian::readWholeFile(const std::string& path, SysexBytes* block, uint8_t** bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && info.st_size >= 0 && info.st_size <= std::numeric_limits<int>::max();
+  if (ok && info.st_size > 0) {
+    const size_t length = static_cast<size_t>(info.st_size);
+    *block = mArena ? mArena->newBlock(length, bytes) : SysexBytes::newBlock(length, bytes);
+    for (size_t done = 0; ok && done < length;) {
+      const ssize_t got = ::read(fd, *bytes + done, length - done);
+      if (got < 0 && errno == EINTR) continue;
+      ok = got > 0;  // a file that shrank since its size was taken is not read
+      if (ok) done += static_cast<size_t>(got);
+    }
+  }
+  ::close(fd);
+  return ok;
 }
 
 void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank, int) {
@@ -276,8 +311,7 @@ int PatchLibrarian::readDump(uint8_t* d, int n, int& position, PatchFile* bank, 
   // The dump runs to its F7; any other status byte ends it early (a damaged dump whose next
   // message starts there). The message is F0 00 20 33 01 00, the kind, the body and F7.
   const int body = p;
-  const uint8_t* bodyEnd = std::find_if(d + body, d + n, [](uint8_t b) { return b >= 0x80; });
-  p = static_cast<int>(bodyEnd - d);
+  p = static_cast<int>(firstStatusByte(d + body, d + n) - d);
   const bool dataEnded = p >= n;
   const bool endsWithF7 = !dataEnded && d[p] == 0xF7;
   position = dataEnded ? -1 : endsWithF7 ? p + 1 : p;
@@ -310,9 +344,10 @@ int PatchLibrarian::readDump(uint8_t* d, int n, int& position, PatchFile* bank, 
     m = message.mBytes.writable().data();
   }
 
-  LibrarianPatch record;
+  if (message.mBytes.empty()) message.mBytes = block->slice(static_cast<size_t>(start), size);
+  LibrarianPatch& record = bank->mPatches.emplace_back();
   if (kind == 0x11) {
-    record.mName.assign(m + 13, m + 23);
+    record.mName.assign(reinterpret_cast<const char*>(m) + 13, 10);
     bank->mIsMulti = 1;
   } else {
     bool blankRest = false;
@@ -320,15 +355,13 @@ int PatchLibrarian::readDump(uint8_t* d, int n, int& position, PatchFile* bank, 
       if (m[i] < 0x20) blankRest = true;
       if (blankRest) m[i] = 0x20;
     }
-    record.mName.assign(m + 249, m + 259);
+    record.mName.assign(reinterpret_cast<const char*>(m) + 249, 10);
     record.mCategory1 = m[260];
     record.mCategory2 = m[261];
     record.mIsTI = size > kClassicSingleSize ? 1 : 0;
     bank->mIsMulti = 0;
   }
-  if (message.mBytes.empty()) message.mBytes = block->slice(static_cast<size_t>(start), size);
   record.mMessages.push_back(std::move(message));
-  bank->mPatches.push_back(std::move(record));
   bank->mIsTIBank = (bank->mPatches[0].mIsTI == 1 && bank->mPatches.size() >= 64) ? 1 : 0;
   return position;
 }

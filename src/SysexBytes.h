@@ -34,8 +34,32 @@ class SysexBytes {
 
   // A new block of size bytes, not set: the caller fills them through *bytes. The result is a slice
   // of the whole block. The bank-file reader reads a file into it and takes the file's records as
-  // slices; it goes on writing through *bytes only into bytes that no slice holds yet.
+  // slices; it goes on writing through *bytes only into bytes that no slice holds yet. An empty
+  // result (and a null *bytes) for size 0 or 4 GB and more.
   static SysexBytes newBlock(size_t size, uint8_t** bytes);
+
+  // Blocks for the files of one scan, laid one after another in large areas of memory that the
+  // system may back with huge pages. A scan keeps some 50 MB of new memory for a library of 1,000
+  // banks; taken a small page at a time, that memory costs several times the reading of the files.
+  // An area is given back when no block in it is held any more; the arena itself holds only the
+  // area it is filling. Where no area can be mapped, blocks come from newBlock. One thread at a time.
+  class Arena {
+   public:
+    Arena() = default;
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    // As newBlock, from the arena.
+    SysexBytes newBlock(size_t size, uint8_t** bytes);
+
+   private:
+    friend class SysexBytes;
+    struct Area;
+    static Area* mapArea(size_t size);
+    static void releaseArea(Area* area);
+    Area* mArea = nullptr;
+    size_t mUsed = 0;  // bytes of the area given out, its header included
+  };
   // A message sharing the bytes [offset, offset + size) of this one; empty when the range does not
   // lie inside it.
   SysexBytes slice(size_t offset, size_t size) const;
@@ -94,9 +118,11 @@ class SysexBytes {
   struct Block {
     std::atomic<uint32_t> refs{1};
     uint8_t* raw = nullptr;
+    Arena::Area* area = nullptr;  // the area that holds a raw block made by an arena
     std::vector<uint8_t> bytes;
     const uint8_t* base() const { return raw ? raw : bytes.data(); }
   };
+  static SysexBytes rawBlock(void* memory, Arena::Area* area, size_t size, uint8_t** bytes);
   static constexpr uint32_t kWhole = UINT32_MAX;  // mSize: the block's whole vector
 
   void release() noexcept;
