@@ -226,6 +226,7 @@ bool PatchLibrarian::readWholeFile(const std::string& path, SysexBytes* block, u
   if (ok && info.st_size > 0) {
     const size_t length = static_cast<size_t>(info.st_size);
     *block = mArena ? mArena->newBlock(length, bytes) : SysexBytes::newBlock(length, bytes);
+    ok = *bytes != nullptr;
     for (size_t done = 0; ok && done < length;) {
       const ssize_t got = ::read(fd, *bytes + done, length - done);
       if (got < 0 && errno == EINTR) continue;
