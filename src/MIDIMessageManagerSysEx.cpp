@@ -28,7 +28,7 @@ bool CaptureMessage(LibrarianPatch& record, std::atomic<bool>& armed, const unsi
   message.mBytes.assign(bytes, bytes + length);
   record.mMessages.push_back(std::move(message));
   if (!completes) return false;
-  const std::vector<uint8_t>& first = record.mMessages.front().mBytes;
+  const SysexBytes& first = record.mMessages.front().mBytes;
   if (static_cast<int>(first.size()) >= nameIndex + kNameLength)
     record.mName.append(first.begin() + nameIndex, first.begin() + nameIndex + kNameLength);
   armed = false;

@@ -191,7 +191,8 @@ bool MIDIMessageSender::prepareRecord(const LibrarianPatch& record, bool multiMo
     *why = "the record is empty";
     return false;
   }
-  std::vector<uint8_t> m = record.mMessages.front().mBytes;
+  const SysexBytes& stored = record.mMessages.front().mBytes;
+  std::vector<uint8_t> m(stored.begin(), stored.end());
   const size_t n = m.size();
   const bool sized = multiMode ? n == kMultiSize : (n == kClassicSingleSize || n == kTISingleSize);
   if (!sized || m.front() != kSysExStart || m.back() != kSysExEnd) {

@@ -15,6 +15,8 @@
 #include <Poco/Path.h>
 
 #include "IKitStructs.h"
+#include "InlineVector.h"
+#include "SysexBytes.h"
 
 class Ravazed;
 class DebuggerOutput;
@@ -40,9 +42,9 @@ extern const uint8_t multiBankInBetween[5];
 extern const uint8_t patchTIHeader[26];
 extern const uint8_t patchTIInBetween[4];
 
-// One complete SysEx message, F0 to F7.
+// One complete SysEx message, F0 to F7. Copies share the bytes until one of them is changed.
 struct PatchSysexMessage {
-  std::vector<uint8_t> mBytes;
+  SysexBytes mBytes;
 
   // Puts this message into a bank image: sets its address bytes (device id 0, bank 1, program
   // index), cleans its name, converts a single to the classic or the TI layout, recomputes its
@@ -70,7 +72,7 @@ struct LibrarianPatch {
   std::string mName;
   int32_t mCategory1 = 0;
   int32_t mCategory2 = 0;
-  std::vector<PatchSysexMessage> mMessages;
+  InlineVector<PatchSysexMessage, 1> mMessages;  // a record of one message needs no allocation
 };
 
 // One bank: read from a file, or a category bank built in memory.
@@ -202,7 +204,16 @@ class PatchLibrarian {
   static std::string freeFileName(const std::string& path);
 
  private:
-  int readDump(const std::vector<uint8_t>& data, int& position, PatchFile* bank);
+  // Reads the whole file at path into a new block (from mArena during a scan); *bytes is the block's
+  // writable pointer. False when the file cannot be opened or read whole.
+  bool readWholeFile(const std::string& path, SysexBytes* block, uint8_t** bytes);
+  // Reads the records of a bank file's bytes: block holds them, d is the writable pointer that
+  // SysexBytes::newBlock gave. Each record holds a slice of the block.
+  void loadFromBlock(const SysexBytes& block, uint8_t* d, PatchFile* bank);
+  // Finds the next dump in d[position, n) and appends it to bank: with a block (d being its bytes) as
+  // a slice of it where the bytes from its start on belong to no record before (heldUpTo: the end of
+  // the last slice taken), else as bytes of its own. Returns the new position, -1 at the end.
+  int readDump(uint8_t* d, int n, int& position, PatchFile* bank, const SysexBytes* block, int& heldUpTo);
   // The records of a file to split, in file order, sorted into singles and multis in one pass.
   struct SplitRecords {
     std::vector<const LibrarianPatch*> singles, multis;
@@ -231,6 +242,7 @@ class PatchLibrarian {
   // Counts a record of the file being read that is passed over; the first reason is kept for the
   // file's one log line.
   void noteSkippedRecord(const std::string& reason);
+  SysexBytes::Arena* mArena = nullptr;    // the blocks of the files of the scan running, else null
   std::string mCurrentFile;               // the file being read, for log lines
   long long mSkippedRecords = 0;          // records of that file passed over so far
   std::string mFirstSkipReason;           // why the first of them was passed over

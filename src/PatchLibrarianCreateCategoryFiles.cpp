@@ -1,46 +1,56 @@
-// Category banks: the singles of the library gathered by patch category, 128 to a bank.
+// Category banks: the singles of the library gathered by patch category, 128 to a bank. A category
+// record shares the bytes of the single it was taken from: a later change of that single (a paste,
+// a rename, a record from the device) gives the single bytes of its own or replaces it, so the
+// category bank keeps showing what the scan found until the next rescan rebuilds it.
 #include <algorithm>
 
 #include "PatchLibrarian.h"
 
 void PatchLibrarian::createNewCategoryPatchFiles() {
-  // One walk of the singles banks in library order notes each category's records; a record whose
-  // two categories are equal is noted once.
-  std::vector<const PatchSysexMessage*> gathered[22];
-  for (const PatchFile* bank : mSinglesFiles) {
-    if (bank == nullptr) continue;
-    for (const LibrarianPatch& source : bank->mPatches) {
-      if (source.mMessages.empty()) continue;
-      const PatchSysexMessage& message = source.mMessages[0];
-      if (message.mBytes.size() < kClassicSingleSize) continue;  // no name or category bytes
-      const int first = source.mCategory1, second = source.mCategory2;
-      if (first >= 1 && first <= 21) gathered[first].push_back(&message);
-      if (second >= 1 && second <= 21 && second != first) gathered[second].push_back(&message);
+  // Two walks of the singles banks in library order: the first counts each category's records, the
+  // second puts them into the category's banks, made at their final size in between. A record whose
+  // two categories are equal counts once.
+  auto walk = [this](auto&& note) {
+    for (const PatchFile* bank : mSinglesFiles) {
+      if (bank == nullptr) continue;
+      for (const LibrarianPatch& source : bank->mPatches) {
+        if (source.mMessages.empty()) continue;
+        const PatchSysexMessage& message = source.mMessages[0];
+        if (message.mBytes.size() < kClassicSingleSize) continue;  // no name or category bytes
+        const int first = source.mCategory1, second = source.mCategory2;
+        if (first >= 1 && first <= 21) note(first, message);
+        if (second >= 1 && second <= 21 && second != first) note(second, message);
+      }
     }
-  }
+  };
+  size_t counts[22] = {};
+  walk([&counts](int category, const PatchSysexMessage&) { ++counts[category]; });
 
+  size_t firstBank[22] = {};  // index in mCategoryFiles of each category's first bank
   for (int category = 1; category <= 21; ++category) {
-    const std::vector<const PatchSysexMessage*>& messages = gathered[category];
-    const size_t count = messages.size();
-    if (count < static_cast<size_t>(kBankSize)) continue;
+    const size_t count = counts[category];
+    if (count < static_cast<size_t>(kBankSize)) continue;  // too few: no bank
     const std::string name = categoryName(category);
-    const size_t banks = count / kBankSize + 1;
-    for (size_t k = 0; k < banks; ++k) {
+    firstBank[category] = mCategoryFiles.size();
+    for (size_t k = 0; k <= count / kBankSize; ++k) {
       PatchFile* bank = new PatchFile();
       bank->mFileName = name + " " + std::to_string(k + 1);
       bank->mFolderName = name;
       bank->mKind = category;
-      const size_t first = k * kBankSize;
-      const size_t last = std::min(count, first + kBankSize);
-      bank->mPatches.resize(last - first);
-      for (size_t i = first; i < last; ++i) {
-        const std::vector<uint8_t>& bytes = messages[i]->mBytes;
-        LibrarianPatch& record = bank->mPatches[i - first];
-        record.mMessages.push_back(*messages[i]);
-        record.mName.assign(bytes.begin() + 249, bytes.begin() + 259);
-        record.mIsTI = bytes.size() > kClassicSingleSize ? 1 : 0;
-      }
+      bank->mPatches.reserve(std::min<size_t>(kBankSize, count - k * kBankSize));
       mCategoryFiles.push_back(bank);
     }
   }
+
+  size_t placed[22] = {};
+  walk([&](int category, const PatchSysexMessage& message) {
+    if (counts[category] < static_cast<size_t>(kBankSize)) return;
+    const size_t n = placed[category]++;
+    PatchFile* bank = mCategoryFiles[firstBank[category] + n / kBankSize];
+    LibrarianPatch& record = bank->mPatches.emplace_back();
+    record.mMessages.push_back(message);
+    const uint8_t* bytes = message.mBytes.data();
+    record.mName.assign(reinterpret_cast<const char*>(bytes) + 249, 10);
+    record.mIsTI = message.mBytes.size() > kClassicSingleSize ? 1 : 0;
+  });
 }

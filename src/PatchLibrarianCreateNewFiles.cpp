@@ -78,7 +78,7 @@ void convertClassicSingleToTI(std::vector<uint8_t>& m) {
 bool PatchSysexMessage::save(ByteChunk* chunk, bool midiFile, int index, bool multi, bool classic,
                              bool firstEvent) {
   std::vector<uint8_t>* image = &chunk->mBytes;
-  std::vector<uint8_t>& m = mBytes;
+  std::vector<uint8_t>& m = mBytes.writable();
   if (multi) {
     if (m.size() <= static_cast<size_t>(kMultiNameLast)) return false;
   } else if (m.size() != kClassicSingleSize && m.size() != kTISingleSize) {
@@ -177,12 +177,14 @@ std::vector<uint8_t> PatchLibrarian::buildBankImage(const std::vector<LibrarianP
 
 void PatchLibrarian::fillUncompletedBankFiles(PatchFile* bank, bool classic) {
   if (bank == nullptr) return;
+  // Every fill record shares one copy of its init record; a change to one gives it its own bytes.
+  static const SysexBytes kClassicFill(initPatchClassic, initPatchClassic + sizeof(initPatchClassic));
+  static const SysexBytes kTIFill(initPatchTI, initPatchTI + sizeof(initPatchTI));
   const uint8_t* init = classic ? initPatchClassic : initPatchTI;
-  const size_t size = classic ? sizeof(initPatchClassic) : sizeof(initPatchTI);
   while (bank->mPatches.size() < static_cast<size_t>(kBankSize)) {
     LibrarianPatch record;
     PatchSysexMessage message;
-    message.mBytes.assign(init, init + size);
+    message.mBytes = classic ? kClassicFill : kTIFill;
     record.mName.assign(init + 249, init + 259);
     record.mCategory1 = init[260];
     record.mCategory2 = init[261];

@@ -1,9 +1,14 @@
 // The scan of the Patches tree and the readers that find the device dumps in a bank file.
 #include <algorithm>
+#include <cstring>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
@@ -36,9 +41,18 @@ std::string realFolderPath(const std::string& folder) {
   return error ? folder : real.string();
 }
 
-// The files of a scan are read into one buffer, kept from file to file and released when the scan
-// ends: a buffer made and freed for each file is handed back to the system and faulted in again.
-thread_local ByteChunk tReadBuffer;
+// The first byte from 0x80 up in [from, to), or to. Eight bytes at a time: the bodies of a library's
+// dumps are most of the bytes a scan reads.
+const uint8_t* firstStatusByte(const uint8_t* from, const uint8_t* to) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  for (; to - from >= 8; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (from < to && *from < 0x80) ++from;
+  return from;
+}
 
 std::string stripTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
@@ -51,7 +65,16 @@ void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
   root = stripTrailingSeparators(root);
   mConversionFailed = false;
   for (int pass = 0;; ++pass) {
-    scanOnce(root);
+    {
+      // A pass of its own arena: the areas of a pass that is thrown away go with its banks.
+      SysexBytes::Arena arena;
+      mArena = &arena;
+      struct Done {
+        SysexBytes::Arena*& arena;
+        ~Done() { arena = nullptr; }
+      } done{mArena};
+      scanOnce(root);
+    }
     if (!mReloadNeeded) break;
     mReloadNeeded = false;
     mSplitDone = false;
@@ -61,7 +84,6 @@ void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
     }
     clearLists();
   }
-  std::vector<uint8_t>().swap(tReadBuffer.mBytes);
   createNewCategoryPatchFiles();
 }
 
@@ -140,26 +162,17 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   const std::string fullPath = path.toString();
   logLine("loaded file " + fullPath);
 
-  // The whole file in one read, into the scan's buffer.
-  ByteChunk& chunk = tReadBuffer;
-  {
-    std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
-    std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (length > std::numeric_limits<int>::max()) length = -1;  // no bank is that big
-    if (length >= 0) {
-      chunk.mBytes.resize(static_cast<size_t>(length));
-      in.seekg(0);
-      in.read(reinterpret_cast<char*>(chunk.Data()), length);
-    }
-    if (length < 0 || !in) {
-      logLine("cannot read file " + fullPath);
-      delete bank;
-      return;
-    }
+  // The whole file in one read, into the block that its records keep as slices.
+  SysexBytes block;
+  uint8_t* bytes = nullptr;
+  if (!readWholeFile(fullPath, &block, &bytes)) {
+    logLine("cannot read file " + fullPath);
+    delete bank;
+    return;
   }
   bank->mPatches.reserve(kBankSize);
   mCurrentFile = fullPath;
-  loadFromChunk(&chunk, chunk.Size(), bank, extension == "mid" ? 1 : 0);
+  loadFromBlock(block, bytes, bank);
 
   if (bank->mPatches.size() > static_cast<size_t>(kBankSize)) {
     // The file's own bank is not registered, converted or not: a rescan finds its groups, and a
@@ -180,27 +193,50 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   delete bank;
 }
 
+bool PatchLibrarian::readWholeFile(const std::string& path, SysexBytes* block, uint8_t** bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && info.st_size >= 0 && info.st_size <= std::numeric_limits<int>::max();
+  if (ok && info.st_size > 0) {
+    const size_t length = static_cast<size_t>(info.st_size);
+    *block = mArena ? mArena->newBlock(length, bytes) : SysexBytes::newBlock(length, bytes);
+    ok = *bytes != nullptr;
+    for (size_t done = 0; ok && done < length;) {
+      const ssize_t got = ::read(fd, *bytes + done, length - done);
+      if (got < 0 && errno == EINTR) continue;
+      ok = got > 0;  // a file that shrank since its size was taken is not read
+      if (ok) done += static_cast<size_t>(got);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank, int) {
   if (chunk == nullptr || bank == nullptr || length < 15) return;
-  ByteChunk shortened;
-  if (length < chunk->Size()) {
-    shortened.mBytes.assign(chunk->mBytes.begin(), chunk->mBytes.begin() + length);
-    chunk = &shortened;
-  }
-  const std::vector<uint8_t>& d = chunk->mBytes;
-  if (d.size() < 15) return;
+  const size_t n = std::min(static_cast<size_t>(length), chunk->mBytes.size());
+  uint8_t* bytes = nullptr;
+  const SysexBytes block = SysexBytes::newBlock(n, &bytes);
+  std::copy(chunk->mBytes.begin(), chunk->mBytes.begin() + static_cast<std::ptrdiff_t>(n), bytes);
+  loadFromBlock(block, bytes, bank);
+}
 
+void PatchLibrarian::loadFromBlock(const SysexBytes& block, uint8_t* d, PatchFile* bank) {
+  const int n = static_cast<int>(block.size());
+  if (bank == nullptr || d == nullptr || n < 15) return;
   static const uint8_t kMidiHeader[8] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06};
   int position = 0;
-  int calls = 0;
+  int heldUpTo = 0;
   mSkippedRecords = 0;
   mFirstSkipReason.clear();
-  if (std::equal(kMidiHeader, kMidiHeader + 8, d.begin())) {
+  if (std::equal(kMidiHeader, kMidiHeader + 8, d)) {
     position = 14;
-    while (readMIDIMessage(chunk, position, bank, ++calls) > 0) {
-    }
-  } else if (d[1] == 0x00 && d[2] == 0x20 && d[3] == 0x33 && d[4] == 0x01) {
-    while (readSysExMessage(chunk, position, bank, ++calls) > 0) {
+  } else if (!(d[1] == 0x00 && d[2] == 0x20 && d[3] == 0x33 && d[4] == 0x01)) {
+    position = -1;
+  }
+  if (position >= 0) {
+    while (readDump(d, n, position, bank, &block, heldUpTo) > 0) {
     }
   }
   // One line per file: a damaged file of millions of short dumps must not flood the log.
@@ -217,15 +253,17 @@ void PatchLibrarian::noteSkippedRecord(const std::string& reason) {
 // The two readers differ only in the file form they are called for; both take a dump only in the
 // device's sizes, so that no name, category or address byte is ever read or written past its end.
 int PatchLibrarian::readMIDIMessage(ByteChunk* chunk, int& position, PatchFile* bank, int) {
-  return readDump(chunk->mBytes, position, bank);
+  int heldUpTo = 0;
+  return readDump(chunk->Data(), chunk->Size(), position, bank, nullptr, heldUpTo);
 }
 
 int PatchLibrarian::readSysExMessage(ByteChunk* chunk, int& position, PatchFile* bank, int) {
-  return readDump(chunk->mBytes, position, bank);
+  int heldUpTo = 0;
+  return readDump(chunk->Data(), chunk->Size(), position, bank, nullptr, heldUpTo);
 }
 
-int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, PatchFile* bank) {
-  const int n = static_cast<int>(d.size());
+int PatchLibrarian::readDump(uint8_t* d, int n, int& position, PatchFile* bank, const SysexBytes* block,
+                             int& heldUpTo) {
   int p = position < 0 ? n : position;
   auto endOfData = [&position]() {
     position = -1;
@@ -233,9 +271,10 @@ int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, Patch
   };
 
   // Up to and past the next 00, then the rest of the maker and product bytes.
-  while (p < n && d[p] != 0x00) ++p;
-  if (p >= n) return endOfData();
-  ++p;
+  const void* zero = p < n ? std::memchr(d + p, 0x00, static_cast<size_t>(n - p)) : nullptr;
+  if (zero == nullptr) return endOfData();
+  const int start = static_cast<int>(static_cast<const uint8_t*>(zero) - d) - 1;  // where its F0 goes
+  p = start + 2;
   for (uint8_t expected : {0x20, 0x33, 0x01}) {
     if (p >= n) return endOfData();
     if (d[p++] != expected) return position = p;
@@ -246,48 +285,59 @@ int PatchLibrarian::readDump(const std::vector<uint8_t>& d, int& position, Patch
   if ((kind & 0xFE) != 0x10) return position = p;
 
   // The dump runs to its F7; any other status byte ends it early (a damaged dump whose next
-  // message starts there). One allocation per message.
-  static const uint8_t kHeader[6] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00};
-  const auto bodyEnd = std::find_if(d.begin() + p, d.end(), [](uint8_t b) { return b >= 0x80; });
-  PatchSysexMessage message;
-  message.mBytes.reserve(sizeof kHeader + 1 + (bodyEnd - (d.begin() + p)) + 1);
-  message.mBytes.assign(kHeader, kHeader + sizeof kHeader);
-  message.mBytes.push_back(kind);
-  message.mBytes.insert(message.mBytes.end(), d.begin() + p, bodyEnd);
-  message.mBytes.push_back(0xF7);
-  p = static_cast<int>(bodyEnd - d.begin());
+  // message starts there). The message is F0 00 20 33 01 00, the kind, the body and F7.
+  const int body = p;
+  p = static_cast<int>(firstStatusByte(d + body, d + n) - d);
   const bool dataEnded = p >= n;
-  if (!dataEnded && d[p] == 0xF7) ++p;
-  position = dataEnded ? -1 : p;
+  const bool endsWithF7 = !dataEnded && d[p] == 0xF7;
+  position = dataEnded ? -1 : endsWithF7 ? p + 1 : p;
+  const size_t size = 7 + static_cast<size_t>(p - body) + 1;
 
-  const size_t size = message.mBytes.size();
-  LibrarianPatch record;
+  if (kind == 0x11 ? size != kMultiSize : size != kClassicSingleSize && size != kTISingleSize) {
+    noteSkippedRecord(std::string(kind == 0x11 ? "a multi" : "a single") + " dump of " + std::to_string(size) +
+                      " bytes");
+    return position;
+  }
+
+  // Within the file's block the message is written over the bytes it came from: its F0 over the
+  // byte before the 00 (an event length in a MIDI bank), device id 0, F7 over its end. Where that
+  // byte is the end of the record before, or the data ran out, the message gets bytes of its own.
+  static const uint8_t kHeader[6] = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00};
+  PatchSysexMessage message;
+  uint8_t* m = nullptr;
+  if (block != nullptr && start >= heldUpTo && !dataEnded) {
+    m = d + start;
+    std::copy(kHeader, kHeader + sizeof kHeader, m);
+    m[size - 1] = 0xF7;
+    heldUpTo = p + 1;
+  } else {
+    std::vector<uint8_t> own(size);
+    std::copy(kHeader, kHeader + sizeof kHeader, own.begin());
+    own[6] = kind;
+    std::copy(d + body, d + p, own.begin() + 7);
+    own[size - 1] = 0xF7;
+    message.mBytes = SysexBytes(std::move(own));
+    m = message.mBytes.writable().data();
+  }
+
+  if (message.mBytes.empty()) message.mBytes = block->slice(static_cast<size_t>(start), size);
+  LibrarianPatch& record = bank->mPatches.emplace_back();
   if (kind == 0x11) {
-    if (size != kMultiSize) {
-      noteSkippedRecord("a multi dump of " + std::to_string(size) + " bytes");
-      return position;
-    }
-    record.mName.assign(message.mBytes.begin() + 13, message.mBytes.begin() + 23);
+    record.mName.assign(reinterpret_cast<const char*>(m) + 13, 10);
     bank->mIsMulti = 1;
   } else {
-    if (size != kClassicSingleSize && size != kTISingleSize) {
-      noteSkippedRecord("a single dump of " + std::to_string(size) + " bytes");
-      return position;
-    }
-    auto& m = message.mBytes;
     bool blankRest = false;
     for (int i = 249; i <= 258; ++i) {
       if (m[i] < 0x20) blankRest = true;
       if (blankRest) m[i] = 0x20;
     }
-    record.mName.assign(m.begin() + 249, m.begin() + 259);
+    record.mName.assign(reinterpret_cast<const char*>(m) + 249, 10);
     record.mCategory1 = m[260];
     record.mCategory2 = m[261];
     record.mIsTI = size > kClassicSingleSize ? 1 : 0;
     bank->mIsMulti = 0;
   }
   record.mMessages.push_back(std::move(message));
-  bank->mPatches.push_back(std::move(record));
   bank->mIsTIBank = (bank->mPatches[0].mIsTI == 1 && bank->mPatches.size() >= 64) ? 1 : 0;
   return position;
 }

@@ -112,7 +112,8 @@ void Ravazed::renameRecordThroughCapture() {
   LibrarianPatch& record = bank.mPatches[static_cast<size_t>(slot)];
   if (record.mMessages.empty()) return;
   const std::string name = EnteredName(*this);
-  VirusProtocol::SysExBytes message = record.mMessages.front().mBytes;
+  const SysexBytes& stored = record.mMessages.front().mBytes;
+  VirusProtocol::SysExBytes message(stored.begin(), stored.end());
   const int nameIndex = type == 1 ? VirusProtocol::kMultiNameIndex : VirusProtocol::kSingleNameIndex;
   if (!VirusProtocol::writeName(message, nameIndex, name)) return;  // too short to hold a name
   VirusProtocol::writeChecksums(message);

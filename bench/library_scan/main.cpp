@@ -3,6 +3,8 @@
 // times its scan, category banks included:
 //   - reading the same files (open, read whole, close) in a fresh process: the floor of any scan;
 //   - the first scan in a fresh process, which a user waits for at start-up, with its peak memory;
+//     each run reads and then scans, and the ratios are taken run by run (min, median, max), on the
+//     clock and in processor time;
 //   - repeated scans in one process (median, min, max) and the bytes read per scan;
 //   - "Refresh Folders" end to end in the editor (the bank edit menu's choice: rescan, bank names,
 //     menus, grids), median time and peak memory, in a fresh process.
@@ -68,6 +70,24 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// "min A, median B, max C" of the values, each printed with format.
+std::string spread(const std::vector<double>& v, const char* format) {
+  if (v.empty()) return "none";
+  char text[160];
+  const std::string f = std::string("min ") + format + ", median " + format + ", max " + format;
+  std::snprintf(text, sizeof text, f.c_str(), *std::min_element(v.begin(), v.end()), median(v),
+                *std::max_element(v.begin(), v.end()));
+  return text;
+}
+
+// a[i] / b[i] for each run.
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) r.push_back(a[i] / b[i]);
+  return r;
+}
+
 // ---- The fresh processes: each prints one line of numbers.
 
 // Reads every bank file of the tree, whole.
@@ -121,8 +141,10 @@ int childRefresh(const std::string& data, int runs) {
   return 0;
 }
 
-// Runs this program again with the arguments and returns its line of output.
-std::string runChild(const std::vector<std::string>& args) {
+// Runs this program again with the arguments and returns its line of output; *cpuMs gets the
+// child's processor time (user and system), which the other work on a shared machine disturbs less
+// than the time on the clock.
+std::string runChild(const std::vector<std::string>& args, double* cpuMs = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   const pid_t pid = fork();
@@ -142,7 +164,12 @@ std::string runChild(const std::vector<std::string>& args) {
   for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (cpuMs) {
+    *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   // The line after the marker: the editor writes texts of its own to standard output.
   const size_t at = out.rfind("RESULT ");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos ? out.substr(at + 7) : "";
@@ -198,19 +225,23 @@ int main(int argc, char** argv) {
   const size_t libraryBytes = benchlib::makeLibrary(data.patches());
   const double libraryKB = libraryBytes / 1024.0;
 
-  // Fresh processes: reading the files, and the first scan (each a few times; the medians).
-  std::vector<double> reads, firstScans, firstScanKB;
-  for (int i = 0; i < std::min(runs, 5); ++i) {
-    double ms = 0;
-    size_t total = 0;
-    if (std::sscanf(runChild({argv[0], "--read", data.patches()}).c_str(), "%lf %zu", &ms, &total) == 2)
-      reads.push_back(ms);
+  // Fresh processes, in pairs: reading the files, then the first scan; each pair is one run.
+  std::vector<double> reads, readsCpu, firstScans, firstScansCpu, firstScanKB, libraryKBs;
+  for (int i = 0; i < runs; ++i) {
+    double readMs = 0, readCpu = 0, scanMs = 0, scanCpu = 0;
+    size_t total = 0, banks = 0;
     long kb = 0;
-    size_t banks = 0;
-    if (std::sscanf(runChild({argv[0], "--scan", data.path()}).c_str(), "%lf %ld %zu", &ms, &kb, &banks) == 3) {
-      firstScans.push_back(ms);
-      firstScanKB.push_back(static_cast<double>(kb));
-    }
+    const bool read =
+        std::sscanf(runChild({argv[0], "--read", data.patches()}, &readCpu).c_str(), "%lf %zu", &readMs, &total) == 2;
+    const bool scanned = std::sscanf(runChild({argv[0], "--scan", data.path()}, &scanCpu).c_str(), "%lf %ld %zu",
+                                     &scanMs, &kb, &banks) == 3;
+    if (!read || !scanned) continue;
+    reads.push_back(readMs);
+    readsCpu.push_back(readCpu);
+    firstScans.push_back(scanMs);
+    firstScansCpu.push_back(scanCpu);
+    firstScanKB.push_back(static_cast<double>(kb));
+    libraryKBs.push_back(libraryKB);
   }
 
   std::vector<double> times;
@@ -236,13 +267,18 @@ int main(int argc, char** argv) {
   const bool refreshed = std::sscanf(runChild({argv[0], "--refresh", data.path(), std::to_string(runs)}).c_str(),
                                      "%lf %ld %zu %lf", &refreshMs, &refreshKB, &refreshSingles, &refreshBanks) == 4;
 
-  const double read = median(reads), first = median(firstScans), firstKB = median(firstScanKB);
+  const double first = median(firstScans);
   std::printf("library: %zu bank files, %.1f MB (%zu singles banks, %zu multis banks, %zu category banks)\n",
               singles + multis, libraryBytes / 1048576.0, singles, multis, categories);
-  std::printf("reading the files (fresh process): median %.1f ms\n", read);
-  std::printf("first scan (fresh process): median %.1f ms = %.2f x reading the files; peak memory +%.0f kB = %.2f x "
-              "the library\n",
-              first, read > 0 ? first / read : 0.0, firstKB, firstKB / libraryKB);
+  std::printf("fresh processes, %zu runs of reading the files and then scanning them:\n", reads.size());
+  std::printf("  reading the files (the floor): %s ms; processor time %s ms\n", spread(reads, "%.1f").c_str(),
+              spread(readsCpu, "%.0f").c_str());
+  std::printf("  first scan: %s ms; processor time %s ms\n", spread(firstScans, "%.1f").c_str(),
+              spread(firstScansCpu, "%.0f").c_str());
+  std::printf("  first scan / reading the files, run by run: %s; in processor time %s\n",
+              spread(ratios(firstScans, reads), "%.2f").c_str(), spread(ratios(firstScansCpu, readsCpu), "%.2f").c_str());
+  std::printf("  first scan peak memory: +%s kB; / the library's %.0f kB: %s\n", spread(firstScanKB, "%.0f").c_str(),
+              libraryKB, spread(ratios(firstScanKB, libraryKBs), "%.2f").c_str());
   std::printf("repeated scans (%d runs): median %.1f ms, min %.1f ms, max %.1f ms; first scan = %.2f x the median\n",
               runs, times[times.size() / 2], times.front(), times.back(), first / times[times.size() / 2]);
   std::printf("bytes read per scan: %llu (%.2f x the library)\n", readPerScan,

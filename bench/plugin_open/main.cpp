@@ -310,6 +310,8 @@ int main(int argc, char** argv) {
   std::printf("panel: %s\n", panel.c_str());
   std::printf("open  (%d runs): median %.1f ms without a library, %.1f ms with 1,000 bank files to scan\n", runs,
               openEmpty, openLibrary);
+  std::printf("open with the 1,000 bank files / open without a library: %.2f\n",
+              openEmpty > 0 ? openLibrary / openEmpty : 0.0);
   std::printf("close (%d runs): median %.1f ms without a library, %.1f ms with 1,000 bank files\n", runs, closeEmpty,
               closeLibrary);
   std::printf("state (%d runs, %zu bytes): median save %.2f ms, restore %.2f ms\n", runs, bytes, Median(saves),
