@@ -59,6 +59,36 @@ class HeldInbox {
   std::atomic<bool> probe{false};
 };
 
+// A second listener on the device's MIDI out, for this test process: the server hands every message
+// to it in the same cycle as to the port under test. Made once and kept, as the device is.
+class Watcher {
+ public:
+  static Watcher& Shared() {
+    static Watcher watcher;
+    return watcher;
+  }
+  // Connects to the device's MIDI out (once); false when no message came through.
+  bool Connect(jacktest::VirtualDevice& device) {
+    if (!mConnected) {
+      for (unsigned i = 0; i < mIn.getPortCount(); ++i)
+        if (mIn.getPortName(i) == device.OutPortName()) mIn.openPort(i, "Watch In");
+      mConnected = jacktest::WaitForConnection([&](const Message& m) { device.Send(m); }, mInbox);
+    }
+    mInbox.Clear();
+    return mConnected;
+  }
+  jacktest::Inbox& Received() { return mInbox; }
+
+ private:
+  Watcher() : mIn(RtMidi::UNIX_JACK, jacktest::UniqueClientName("Watch")) {
+    mIn.ignoreTypes(false, false, false);
+    mIn.setCallback(&jacktest::Inbox::Callback, &mInbox);
+  }
+  jacktest::Inbox mInbox;
+  RtMidiIn mIn;
+  bool mConnected = false;
+};
+
 class JackMidiInputDelivery : public jacktest::JackTest {
  protected:
   // An input port object on JACK listening to the device, with the inbox as its callback.
@@ -69,10 +99,7 @@ class JackMidiInputDelivery : public jacktest::JackTest {
     const int port = FindPort(*in, Device().OutPortName());
     if (port < 0) return nullptr;
     in->OpenPort(static_cast<unsigned>(port), "RtMidi Input");
-    for (int i = 0; i < 100 && !inbox.probe; ++i) {
-      Device().Send(jacktest::ConnectionProbe());
-      std::this_thread::sleep_for(20ms);
-    }
+    jacktest::RepeatUntil([&] { Device().Send(jacktest::ConnectionProbe()); }, [&] { return inbox.probe.load(); });
     return inbox.probe ? std::move(in) : nullptr;
   }
   static Message Change(int i) { return {0xB0, 0x10, static_cast<unsigned char>(i & 0x7F)}; }
@@ -88,23 +115,30 @@ TEST_F(JackMidiInputDelivery, ACallbackHeldForASecondStopsNoLaterMessage) {
     Device().Send(sent.back());
     if (i == 0) std::this_thread::sleep_for(50ms);  // the first is held while the rest arrive
   }
-  ASSERT_TRUE(inbox.WaitFor(sent.size(), 5000)) << "got " << inbox.Messages().size();
+  ASSERT_TRUE(inbox.WaitFor(sent.size(), jacktest::kHung)) << "got " << inbox.Messages().size();
   EXPECT_EQ(inbox.Messages(), sent);
 }
 
 TEST_F(JackMidiInputDelivery, AFullQueueDropsAndLogsIt) {
   testsupport::LogCapture log;
   HeldInbox inbox;
-  inbox.holdMs = 5000;
+  inbox.holdMs = jacktest::kHung;  // held until the test lets it go
   auto in = OpenInput(inbox, 4);
   ASSERT_TRUE(in) << "no connection to the device";
+  Watcher& watcher = Watcher::Shared();
+  ASSERT_TRUE(watcher.Connect(Device())) << "the watcher has no connection to the device";
   Device().Send(Change(0));
-  ASSERT_TRUE(inbox.WaitFor(1, 2000));  // held in the callback
+  ASSERT_TRUE(inbox.WaitFor(1, jacktest::kHung));  // held in the callback
   for (int i = 1; i <= 10; ++i) Device().Send(Change(i));
-  ASSERT_TRUE(Device().Sim().WaitForCommands(2000));
-  std::this_thread::sleep_for(200ms);  // the server hands them over within a few cycles
+  // All ten have reached the port, queued or dropped, before the callback is let go: the watcher
+  // got them in some cycle, and then a clock byte that the device sent only after that (the port
+  // ignores clock bytes). The synchronous server begins a cycle only when every client has ended
+  // the one before.
+  ASSERT_EQ(watcher.Received().WaitFor(11).size(), 11u);
+  Device().Send({0xF8});
+  ASSERT_EQ(watcher.Received().WaitFor(12).size(), 12u) << "the clock byte never came";
   inbox.Release();
-  ASSERT_TRUE(inbox.WaitFor(5, 2000));
+  ASSERT_TRUE(inbox.WaitFor(5, jacktest::kHung));
   std::this_thread::sleep_for(100ms);
   // The held one, then the four that found room, in order.
   EXPECT_EQ(inbox.Messages(), (std::vector<Message>{Change(0), Change(1), Change(2), Change(3), Change(4)}));
@@ -137,8 +171,8 @@ TEST_F(JackMidiInputDelivery, ClosingWhileTheCallbackWaitsForTheClosersLockRetur
   std::unique_lock<std::mutex> held(pluginLock);
   Device().Send(Change(1));
   Device().Send(Change(2));
-  ASSERT_TRUE(inbox.WaitFor(1, 2000));
-  ASSERT_TRUE(Device().Sim().WaitForCommands(2000));
+  ASSERT_TRUE(inbox.WaitFor(1, jacktest::kHung));
+  ASSERT_TRUE(Device().Sim().WaitForCommands(jacktest::kHung));
   std::this_thread::sleep_for(100ms);  // the second waits in the queue
   in->ClosePort();                     // returns although the callback waits for our lock
   held.unlock();
@@ -152,7 +186,7 @@ TEST_F(JackMidiInputDelivery, DeletingThePortWaitsForTheCallbackInFlight) {
   auto in = OpenInput(inbox, 100);
   ASSERT_TRUE(in) << "no connection to the device";
   Device().Send(Change(1));
-  ASSERT_TRUE(inbox.WaitFor(1, 2000));
+  ASSERT_TRUE(inbox.WaitFor(1, jacktest::kHung));
   in.reset();
   std::lock_guard<std::mutex> l(inbox.lock);
   EXPECT_FALSE(inbox.inCallback);

@@ -22,12 +22,16 @@
 #include "RtMidiBackend.h"
 #include "ScopedEnv.h"
 #include "VirusSim.h"
+#include "WaitUntil.h"
 
 namespace jacktest {
 
 using Message = std::vector<unsigned char>;
 
 using testsupport::ScopedEnv;
+
+// The limit of a wait for what the server and the other threads do, in milliseconds.
+constexpr int kHung = static_cast<int>(testsupport::kHungAfter.count());
 
 inline bool JackRequired() {
   const char* v = std::getenv("RAVAZED_REQUIRE_JACK");
@@ -70,8 +74,9 @@ class Inbox {
     }
     mArrived.notify_all();
   }
-  // Waits (real time, at most timeoutMs) until count messages have arrived; returns them all.
-  std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) {
+  // Waits (real time, at most timeoutMs) until count messages have arrived; returns them all. By
+  // default as long as a server that has not hung may take on a busy machine.
+  std::vector<Message> WaitFor(size_t count, int timeoutMs = kHung) {
     std::unique_lock<std::mutex> lock(mLock);
     mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mMessages.size() >= count; });
     return mMessages;
@@ -96,14 +101,30 @@ class Inbox {
   bool mProbeSeen = false;
 };
 
-// Sends the probe every 20 ms until the receiving inbox has it; false when it never came (2 s).
+// Sends the probe every 20 ms until the receiving inbox has it; false when it never came.
 template <typename Send>
 bool WaitForConnection(Send send, Inbox& receiver) {
-  for (int i = 0; i < 100; ++i) {
+  const auto end = std::chrono::steady_clock::now() + testsupport::kHungAfter;
+  while (std::chrono::steady_clock::now() < end) {
     send(ConnectionProbe());
     if (receiver.WaitForProbe(20)) return true;
   }
   return false;
+}
+
+// Does act, and again every everyMs, until done() holds: for what must cross a new connection, which
+// JACK carries some cycles after it was made (later under load). False when it never did.
+template <typename Act, typename Done>
+bool RepeatUntil(Act act, Done done, int everyMs = 20) {
+  auto next = std::chrono::steady_clock::now();
+  return testsupport::WaitUntil([&] {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= next) {
+      act();
+      next = std::chrono::steady_clock::now() + std::chrono::milliseconds(everyMs);
+    }
+    return false;
+  });
 }
 
 // The synthesizer: the project's simulated Zizadi Virus on two virtual JACK ports, "Device In" receives
@@ -132,7 +153,7 @@ class VirtualDevice {
   void Send(const Message& m) { mSim->SendRaw(m); }
   Inbox& Received() { return mInbox; }
   Inbox& SpareReceived() { return mSpareInbox; }
-  std::vector<Message> WaitFor(size_t count, int timeoutMs = 2000) { return mInbox.WaitFor(count, timeoutMs); }
+  std::vector<Message> WaitFor(size_t count, int timeoutMs = kHung) { return mInbox.WaitFor(count, timeoutMs); }
   virussim::VirusSim& Sim() { return *mSim; }
 
  private:

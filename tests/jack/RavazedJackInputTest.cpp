@@ -71,14 +71,10 @@ class JackInput : public jacktest::JackTest {
 
 TEST_F(JackInput, AKnobTurnedOnTheSynthMovesTheControl) {
   // A new JACK connection takes some cycles: the turn is repeated until one arrives.
-  bool moved = false;
-  for (int i = 0; i < 100 && !moved; ++i) {
-    device->Sim().SendParameterChange(0x70, 0, 0x1F, 40);
-    for (int w = 0; w < 20 && !moved; ++w, std::this_thread::sleep_for(1ms)) moved = Knob() == 40;
-  }
-  ASSERT_TRUE(moved);
+  ASSERT_TRUE(jacktest::RepeatUntil([&] { device->Sim().SendParameterChange(0x70, 0, 0x1F, 40); },
+                                    [&] { return Knob() == 40; }));
   for (int v : {41, 90, 7}) device->Sim().SendParameterChange(0x70, 0, 0x1F, v);
-  for (int w = 0; w < 2000 && Knob() != 7; ++w) std::this_thread::sleep_for(1ms);
+  testsupport::WaitUntil([&] { return Knob() == 7; });
   EXPECT_EQ(Knob(), 7);
   EXPECT_TRUE(device->WaitFor(1, 100).empty()) << "nothing went back to the synth";
 }
@@ -91,13 +87,13 @@ TEST_F(JackInput, ARequestedSingleLandsInTheSelectedSlot) {
   plug->mLibrarian->mSelectedUpperSlot = 12;
   const Message expected = device->Sim().WithDevice([](virussim::VirusDevice& d) { return d.SingleDump(1, 4); });
   // The answer may come back before the input connection carries it: asked again until it lands.
-  bool reply = false;
-  for (int attempt = 0; attempt < 20 && !reply; ++attempt) {
-    plug->SetLibrarianRequestActive(true);
-    const Message request = VirusProtocol::singleRequest(0, 1, 4);
-    plug->SendMidiSysex(request.data(), static_cast<int>(request.size()));
-    for (int w = 0; w < 200 && !reply; ++w, std::this_thread::sleep_for(1ms)) reply = plug->mReplyReceived;
-  }
+  const bool reply = jacktest::RepeatUntil(
+      [&] {
+        plug->SetLibrarianRequestActive(true);
+        const Message request = VirusProtocol::singleRequest(0, 1, 4);
+        plug->SendMidiSysex(request.data(), static_cast<int>(request.size()));
+      },
+      [&] { return plug->mReplyReceived.load(); }, 200);
   ASSERT_TRUE(reply);
   ASSERT_EQ(bank->mPatches[12].mMessages.size(), 1u);
   EXPECT_EQ(bank->mPatches[12].mMessages[0].mBytes, expected);

@@ -63,7 +63,7 @@ TEST_F(JackRoad, TheTIStartUpExchangeAndAPanelChangeArriveInOrder) {
   };
   std::vector<Message> got;
   for (size_t n = expected.size(); n <= expected.size() + 4; ++n) {
-    got = device->WaitFor(n, 5000);
+    got = device->WaitFor(n, jacktest::kHung);
     if (got.size() < n || std::find(got.begin(), got.end(), expected.back()) != got.end()) break;
   }
   got.erase(std::remove_if(got.begin(), got.end(), isEnquiry), got.end());

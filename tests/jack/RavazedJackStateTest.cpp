@@ -68,12 +68,9 @@ TEST_F(JackRavazedState, ARestoredProjectReopensTheSynthPortByNameAndPushesToIt)
   const auto arrived = [&](const std::vector<Message>& got) {
     return std::find(got.begin(), got.end(), tiStart) != got.end();
   };
-  std::vector<Message> got = device->WaitFor(2, 500);
-  for (int i = 0; i < 20 && !arrived(got); ++i) {
-    plug->SendMidiSysex2(tiStart);
-    got = device->WaitFor(got.size() + 1, 100);
-  }
-  EXPECT_TRUE(arrived(got));
+  const bool sentAtStart = arrived(device->WaitFor(2, 500));
+  EXPECT_TRUE(sentAtStart || jacktest::RepeatUntil([&] { plug->SendMidiSysex2(tiStart); },
+                                                   [&] { return arrived(device->WaitFor(0, 0)); }, 100));
 }
 
 }  // namespace

@@ -87,25 +87,23 @@ class JackServeSession : public jacktest::JackTest {
     ASSERT_TRUE(StartsWith(Host("get kQuickTab"), "ok kQuickTab = 0")) << HostErrors();
     // To the synth: a volume change from the host passes through to it (its value is the
     // sound's own). JACK carries a new connection some cycles after it was made.
-    bool out = false;
-    for (int i = 0; i < 100 && !out; ++i) {
+    const bool out = testsupport::WaitUntil([&] {
       Host("hostmidi B0 07 64");
       Host("render 1");
-      out = StartsWith(SimAsk("wait 1 50"), "ok");
-    }
+      return StartsWith(SimAsk("wait 1 50"), "ok");
+    });
     ASSERT_TRUE(out) << "nothing reaches the synth";
     // From the synth: its part select moves the editor's part tab. Read with get only, without
     // redraws: the panel is not drawn while the synth moves a value.
     // The start-up device enquiry holds the transfer thread and its capture; let it end first.
     WaitIdle();
-    bool in = false;
-    for (int i = 0; i < 100 && !in; ++i) {
+    const bool in = testsupport::WaitUntil([&] {
       SimAsk("send part 1");
-      in = WaitForHost("get kQuickTab", "ok kQuickTab = 1", 25, false);
-    }
+      return WaitForHost("get kQuickTab", "ok kQuickTab = 1", false, std::chrono::milliseconds(500));
+    });
     ASSERT_TRUE(in) << "nothing arrives from the synth";
     SimAsk("send part 0");
-    ASSERT_TRUE(WaitForHost("get kQuickTab", "ok kQuickTab = 0", 250, false));
+    ASSERT_TRUE(WaitForHost("get kQuickTab", "ok kQuickTab = 0", false));
     ASSERT_EQ(SimAsk("clear"), "ok");
   }
   // Quits the host and waits for its end.
@@ -118,21 +116,30 @@ class JackServeSession : public jacktest::JackTest {
   std::string Host(const std::string& command, int timeoutMs = 30000) {
     return host->Ask(command, timeoutMs).value_or("(no answer to " + command + ")");
   }
-  // Asks until the answer starts with the text: tries times, 20 ms apart, with the host's idle
-  // ticks (main-thread work and redraws) in between or without.
-  bool WaitForHost(const std::string& command, const std::string& start, int tries = 250, bool ticks = true) {
-    for (int i = 0; i < tries; ++i) {
-      if (StartsWith(Host(command), start)) return true;
-      if (ticks) Host("idle 20");
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+  // Asks until the answer starts with the text, 20 ms apart, with the host's idle ticks (main-thread
+  // work and redraws) in between or without; false when it did not within the limit.
+  bool WaitForHost(const std::string& command, const std::string& start, bool ticks = true,
+                   std::chrono::milliseconds limit = testsupport::kHungAfter) {
+    return testsupport::WaitUntil(
+        [&] {
+          if (StartsWith(Host(command), start)) return true;
+          if (ticks) Host("idle 20");
+          else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return false;
+        },
+        limit);
   }
   // The transfer's end: the host's own wait-idle, with its time limit.
-  void WaitIdle(int ms = 20000) { ASSERT_EQ(Host("wait-idle " + std::to_string(ms), ms + 10000), "ok idle"); }
+  void WaitIdle(int ms = jacktest::kHung) { ASSERT_EQ(Host("wait-idle " + std::to_string(ms), ms + 10000), "ok idle"); }
   std::string Texts() { return Host("texts"); }
 
-  std::string SimAsk(const std::string& command) { return sim->Ask(command, 10000).value_or("(no answer)"); }
+  std::string SimAsk(const std::string& command, int timeoutMs = 10000) {
+    return sim->Ask(command, timeoutMs).value_or("(no answer)");
+  }
+  // Until the simulator has received n messages since its last clear; its answer.
+  std::string SimWait(int n) {
+    return SimAsk("wait " + std::to_string(n) + " " + std::to_string(jacktest::kHung), jacktest::kHung + 10000);
+  }
   // What the simulator received since its last clear.
   std::vector<Message> SimReceived() {
     const std::string head = SimAsk("received");
@@ -186,7 +193,7 @@ TEST_F(JackServeSession, PanelChangesArriveAsTheirExactBytes) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(Host("type kPatchName+1 Evening"), "ok kPatchName+1 = \"Evening\"");
   WaitIdle();
-  ASSERT_EQ(SimAsk("wait 1 5000"), "ok 1");
+  ASSERT_EQ(SimWait(1), "ok 1");
   const std::vector<Message> got = SimReceived();
   ASSERT_EQ(got.size(), 1u);
   const Message& dump = got[0];
@@ -213,7 +220,7 @@ TEST_F(JackServeSession, ALoadedStatePushesTheSavedSound) {
   ASSERT_EQ(Host("menu 5"), "ok 1 menu answer waiting");
   EXPECT_TRUE(Has(Host("click 700 74"), "chose 5 \"Push Current Arrangement to HW\""));
   WaitIdle();
-  ASSERT_TRUE(StartsWith(SimAsk("wait 1 5000"), "ok"));
+  ASSERT_TRUE(StartsWith(SimWait(1), "ok"));
   const std::vector<Message> pushed = SimReceived();
   ASSERT_FALSE(pushed.empty());
   const Message multi = pushed.back();
@@ -228,7 +235,7 @@ TEST_F(JackServeSession, ALoadedStatePushesTheSavedSound) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(Host("load " + Path("state.aupreset")), "ok restored \"" + Path("state.aupreset") + "\"");
   WaitIdle();
-  ASSERT_TRUE(StartsWith(SimAsk("wait 1 5000"), "ok"));
+  ASSERT_TRUE(StartsWith(SimWait(1), "ok"));
   const std::vector<Message> again = SimReceived();
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(again.back(), multi);
@@ -279,7 +286,7 @@ TEST_F(JackServeSession, ABankFromTheSynthRenamedStoredAndSaved) {
   ASSERT_EQ(Host("menu 2/0"), "ok 1 menu answer waiting");
   EXPECT_TRUE(Has(Host("click 700 74"), "chose 2/0 \"To Currently Selected Slot & Bank\""));
   WaitIdle();
-  ASSERT_EQ(SimAsk("wait 1 5000"), "ok 1");
+  ASSERT_EQ(SimWait(1), "ok 1");
   const std::vector<Message> stored = SimReceived();
   ASSERT_EQ(stored.size(), 1u);
   ASSERT_EQ(stored[0].size(), bank[0].size());
@@ -327,7 +334,7 @@ TEST_F(JackServeSession, ABankRequestCancelledHalfWay) {
   ASSERT_EQ(Host("menu 0/3"), "ok 1 menu answer waiting");
   EXPECT_TRUE(Has(Host("click 700 74"), "chose 0/3 \"All Patches from Selected Bank\""));
   // Some records in: the request runs and commands that change the sound are refused.
-  ASSERT_TRUE(StartsWith(SimAsk("wait 4 10000"), "ok"));
+  ASSERT_TRUE(StartsWith(SimWait(4), "ok"));
   EXPECT_TRUE(StartsWith(Host("set kVirusModel 1"), "error busy: a transfer runs"));
   ASSERT_TRUE(StartsWith(Host("set kCancelDataRequest 1"), "ok kCancelDataRequest = 1"));
   WaitIdle();

@@ -42,13 +42,10 @@ class JackTransferJobs : public jacktest::JackTest {
     plug.mMidiOutputReady = true;
     ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { plug.SendMidiSysex2(m); }, device->Received()));
     // The way back: a knob turned on the device moves the panel.
-    bool moved = false;
-    for (int i = 0; i < 100 && !moved; ++i) {
-      device->Sim().SendControlChange(0, 74, 1 + i % 100);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      moved = plug.GetParam(knob)->mValue != 0.0;
-    }
-    ASSERT_TRUE(moved) << "nothing arrives from the synthesizer";
+    int turns = 0;
+    ASSERT_TRUE(jacktest::RepeatUntil([&] { device->Sim().SendControlChange(0, 74, 1 + turns++ % 100); },
+                                      [&] { return plug.GetParam(knob)->mValue != 0.0; }))
+        << "nothing arrives from the synthesizer";
     device->Sim().ClearReceived();
   }
   static int Index(const std::vector<std::string>& list, const std::string& name) {
@@ -56,8 +53,7 @@ class JackTransferJobs : public jacktest::JackTest {
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
   }
   void WaitIdle(MIDIMessageManager& m) {
-    for (int i = 0; i < 20000 && !m.isIdle(JobThread::kTransfer); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return m.isIdle(JobThread::kTransfer); })) << "the job never ended";
   }
 
   testsupport::TempDir data{"ravazed-jack-jobs"};
@@ -91,7 +87,7 @@ TEST_F(JackTransferJobs, TheDeviceAnswersAPartRequestAndKeepsAStoredRecord) {
   manager.mStoreToBank = true;
   ASSERT_TRUE(manager.sendPatchToDeviceFromLibrarian(record, 0, 9));
   WaitIdle(manager);
-  ASSERT_TRUE(device->Sim().WaitForReceived(2, 2000));  // the request and the store
+  ASSERT_TRUE(device->Sim().WaitForReceived(2, jacktest::kHung));  // the request and the store
   EXPECT_EQ(device->Sim().WithDevice([](virussim::VirusDevice& d) { return d.SingleName(2, 9); }), "Over JACK ");
   EXPECT_TRUE(device->Sim().Refusals().empty());
   plug.reset();

@@ -67,7 +67,7 @@ TEST_F(JackVirusSim, ARequestIsAnsweredWithTheDumpOfThatPart) {
   EXPECT_EQ(std::string(dump.begin() + 249, dump.begin() + 259), "Part 06   ");
   EXPECT_EQ(dump[265], Sum(dump, 264));
   EXPECT_EQ(dump[522], Sum(dump, 521));
-  EXPECT_TRUE(device.Sim().WaitForReceived(2, 2000));
+  EXPECT_TRUE(device.Sim().WaitForReceived(2, jacktest::kHung));
   EXPECT_TRUE(inbox.WaitFor(2, 200).size() == 1) << "answered at another ID";
 }
 
@@ -78,7 +78,7 @@ TEST_F(JackVirusSim, TheProgramPlaysTheDeviceThroughItsCommandLine) {
   const std::string name = jacktest::UniqueClientName("VirusSimProgram");
   testsupport::ChildProcess program(VIRUS_SIM_PROGRAM, {"--name", name, "--model", "5", "--id", "4"});
   ASSERT_TRUE(program.Running());
-  const std::string in = program.Ask("port in", 10000).value_or("none");
+  const std::string in = program.Ask("port in").value_or("none");
   const std::string outName = program.Ask("port out").value_or("none");
   ASSERT_EQ(in, "ok " + name + " in:Device In");
   ASSERT_EQ(outName, "ok " + name + " out:Device Out");
@@ -87,13 +87,8 @@ TEST_F(JackVirusSim, TheProgramPlaysTheDeviceThroughItsCommandLine) {
 
   // Both ways open: its probes reach us, ours reach it.
   ASSERT_TRUE(jacktest::WaitForConnection([&](const Message&) { program.Ask("send raw F0 7D 01 F7"); }, inbox));
-  bool connected = false;
-  for (int i = 0; i < 250 && !connected; ++i) {  // at most 5 s
-    out->SendMessage(jacktest::ConnectionProbe());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    connected = program.Ask("probes").value_or("ok 0") != "ok 0";
-  }
-  ASSERT_TRUE(connected);
+  ASSERT_TRUE(jacktest::RepeatUntil([&] { out->SendMessage(jacktest::ConnectionProbe()); },
+                                    [&] { return program.Ask("probes").value_or("ok 0") != "ok 0"; }));
 
   out->SendMessage(SingleRequest(4, 0, 0));
   ASSERT_EQ(inbox.WaitFor(1).size(), 1u);
@@ -110,20 +105,20 @@ TEST_F(JackVirusSim, TheProgramPlaysTheDeviceThroughItsCommandLine) {
   store[522] = Sum(store, 521);
   out->SendMessage(store);
   out->SendMessage(SingleRequest(4, 2, 3));
-  EXPECT_EQ(program.Ask("wait 2 5000").value_or("none"), "ok 2");
+  EXPECT_EQ(program.Ask("wait 2 " + std::to_string(jacktest::kHung)).value_or("none"), "ok 2");
   ASSERT_EQ(inbox.WaitFor(1).size(), 1u);
   EXPECT_EQ(inbox.WaitFor(1)[0], store);
 
   ASSERT_EQ(program.Ask("received").value_or("none"), "ok 2");
-  std::istringstream first(program.ReadLine(5000).value_or(""));
+  std::istringstream first(program.ReadLine(jacktest::kHung).value_or(""));
   EXPECT_EQ(std::distance(std::istream_iterator<std::string>(first), std::istream_iterator<std::string>()), 1 + 524);
-  EXPECT_NE(program.ReadLine(5000).value_or("").find(" F0 00 20 33 01 04 30 02 03 F7"), std::string::npos);
+  EXPECT_NE(program.ReadLine(jacktest::kHung).value_or("").find(" F0 00 20 33 01 04 30 02 03 F7"), std::string::npos);
   EXPECT_EQ(program.Ask("refusals").value_or("none"), "ok 0");
 
   EXPECT_EQ(program.Ask("send param 0x70 0 0x28 0x11").value_or("none"), "ok");
   EXPECT_EQ(inbox.WaitFor(2).back(), (Message{0xF0, 0x00, 0x20, 0x33, 0x01, 0x04, 0x70, 0x00, 0x28, 0x11, 0xF7}));
   EXPECT_EQ(program.Ask("quit").value_or("none"), "ok bye");
-  EXPECT_EQ(program.Wait(10000), 0);
+  EXPECT_EQ(program.Wait(jacktest::kHung), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "DeviceInputTestSupport.h"
 #include "PatchLibrarian.h"
 #include "VirusSim.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -63,19 +64,23 @@ TEST(DeviceInputStress, DeviceHostPanelAndLibraryAtOnce) {
     }
   });
 
-  // At least this many panel changes, and on until the device has sent a good many messages.
+  // At least this many panel changes, and on until the device has sent a good many messages. On a
+  // loaded machine the device's thread may hardly have had a turn by then: the further changes
+  // come at a slower pace, so that it gets one, until it has or the test is taken as hung.
   constexpr int kChanges = 3000;
   std::vector<Bytes> expected;
-  for (int i = 0; i < kChanges || (deviceRounds < 200 && i < 200000); ++i) {
+  const auto limit = std::chrono::steady_clock::now() + testsupport::kHungAfter;
+  for (int i = 0; i < kChanges || (deviceRounds < 200 && std::chrono::steady_clock::now() < limit); ++i) {
     const uint8_t v = static_cast<uint8_t>(1 + i % 100);
     r.Turn(r.panel.ccKnob, v);
     expected.push_back({0xB5, 0x4A, v});
+    if (i >= kChanges) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   done = true;
   device.join();
   host.join();
   library.join();
-  sim.WaitForCommands(2000);
+  EXPECT_TRUE(sim.WaitForCommands(int(testsupport::kHungAfter.count()))) << "the device's messages never went out";
 
   std::vector<Bytes> panel;
   int lastHost = -1, hostCount = 0;

@@ -8,6 +8,7 @@
 #include "DumpTestSupport.h"
 #include "MIDIMessageManagerMulti.h"
 #include "MIDIMessageManagerPatch.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -204,8 +205,7 @@ TEST(ArrangementPush, RunsOnTheTransferThreadWhenStarted) {
   Flag(f, EditorFlag::kInitMessageSent) = true;
   Flag(f, EditorFlag::kPushMultiOnly) = true;
   f.manager.sendArrangementToDevice(nullptr, false);
-  for (int i = 0; i < 2000 && !f.manager.isIdle(JobThread::kTransfer); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return f.manager.isIdle(JobThread::kTransfer); }));
   ASSERT_EQ(f.Sent().size(), 1u);
   EXPECT_EQ(f.Sent()[0][6], 0x11);
 }

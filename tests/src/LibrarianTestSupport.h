@@ -29,6 +29,7 @@
 #include "PatchLibrarian.h"
 #include "ViewKit.h"
 #include "ViewResponder.h"
+#include "WaitUntil.h"
 
 namespace librariantest {
 
@@ -169,17 +170,12 @@ class LibrarianFixture : public ::testing::Test {
     gui->OnMouseUp(x1, y1, &mod);
   }
 
-  // Waits (in real time, bounded) until no job runs on the transfer thread.
+  // Waits until no job runs on the transfer thread; false when one never ends.
   bool waitForTransferIdle() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!plug->mMidiManager->isIdle(JobThread::kTransfer)) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::yield();
-    }
-    return true;
+    return testsupport::WaitUntil([&] { return plug->mMidiManager->isIdle(JobThread::kTransfer); });
   }
   std::vector<StartedJob> takeJobs() {
-    waitForTransferIdle();
+    EXPECT_TRUE(waitForTransferIdle()) << "a job never ended";
     std::lock_guard<std::mutex> lock(jobLock);
     std::vector<StartedJob> out;
     out.swap(jobs);
@@ -197,15 +193,11 @@ class LibrarianFixture : public ::testing::Test {
     holdJob = MIDIMessageSender::kJobDeviceIdEnquiry;
     holding = true;
     ASSERT_TRUE(plug->mMidiManager->startJob(JobThread::kTransfer, holdJob));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (jobsStartedNow() == 0) {
-      ASSERT_LT(std::chrono::steady_clock::now(), until);
-      std::this_thread::yield();
-    }
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return jobsStartedNow() > 0; })) << "the job never ran";
   }
   void release() {
     holding = false;
-    waitForTransferIdle();
+    EXPECT_TRUE(waitForTransferIdle()) << "the job never ended";
     std::lock_guard<std::mutex> lock(jobLock);
     jobs.clear();
   }

@@ -10,6 +10,7 @@
 
 #include "Clock.h"
 #include "MIDIMessageManager.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -43,11 +44,10 @@ class ManagerFixture : public ::testing::Test {
     };
   }
   void WaitFinished(int n) {
-    for (int i = 0; i < 5000 && finished < n; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_GE(finished.load(), n);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return finished >= n; })) << finished << " of " << n << " jobs ended";
   }
   void WaitIdle(JobThread t) {
-    for (int i = 0; i < 5000 && !manager.isIdle(t); ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return manager.isIdle(t); })) << "the thread never became idle";
   }
   std::vector<JobSeen> Seen() {
     std::lock_guard<std::mutex> lock(seenLock);
@@ -129,7 +129,7 @@ TEST_F(ManagerFixture, StartersFillTheTransferRecordAndArmTheirCapture) {
 TEST_F(ManagerFixture, BusyThreadDropsTheJobAndLeavesItsRecordAndFlags) {
   hold = true;
   ASSERT_TRUE(manager.startJob(JobThread::kTransfer, 12, [](MIDIMessageSender& r) { r.mPart = 3; }));
-  for (int i = 0; i < 2000 && running == 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return running > 0; })) << "the job never ran";
   manager.mReplyComplete = true;
   manager.mPatchRequest.mArmed = false;
 
@@ -184,7 +184,7 @@ TEST_F(ManagerFixture, StopAllJobsEndsAWaitingJobAndRefusesNewOnes) {
   manager.clockRunning = true;
   ASSERT_TRUE(manager.startJob(JobThread::kTransfer, 12));
   ASSERT_TRUE(manager.startJob(JobThread::kContinuousClock, 19));
-  for (int i = 0; i < 2000 && running < 2; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return running == 2; })) << "both jobs wait";
   manager.stopAllJobs();
   EXPECT_EQ(running.load(), 0);
   EXPECT_FALSE(manager.clockRunning);
@@ -224,7 +224,7 @@ TEST(MIDIMessageManagerTest, AJobCanFollowTheRunningOneWithinABoundedWait) {
           auto* ctx = static_cast<Context*>(user);
           if (++ctx->sleeps != ctx->endAt) return;
           ctx->release = true;
-          while (!ctx->m.isIdle(JobThread::kTransfer)) std::this_thread::sleep_for(1ms);
+          testsupport::WaitUntil([ctx] { return ctx->m.isIdle(JobThread::kTransfer); });
         },
         &c);
     std::vector<int> ran;

@@ -21,13 +21,17 @@ std::vector<uint64_t> ClockTimes(JobFixture& f) {
   return times;
 }
 
+// Runs the clock loop until its first clock at or after virtualMs: that clock's arrival clears the
+// run flag, on the loop's own thread, so the loop ends at the same virtual time however late the
+// test's thread would have looked.
 void RunClockUntil(JobFixture& f, uint64_t virtualMs) {
+  f.sim->SetReceiveTap([&f, virtualMs](const Bytes& m) {
+    if (m == Bytes{0xF8} && f.clock.NowMs() >= virtualMs) f.manager.mSender->resetContinuousClock(true);
+  });
   f.manager.mContinuousClockSender->resetContinuousClock(false);
   ASSERT_TRUE(f.manager.startJob(JobThread::kContinuousClock, Job::kJobMidiClockLoop));
-  while (f.clock.NowMs() < virtualMs && !f.manager.isIdle(JobThread::kContinuousClock))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  f.manager.mSender->resetContinuousClock(true);
   f.WaitIdle(JobThread::kContinuousClock);
+  f.sim->SetReceiveTap(nullptr);
 }
 
 TEST(MidiClockJobsTest, TheIntervalFollowsTheDeviceOrTheHostTempo) {
@@ -126,13 +130,13 @@ TEST(MidiClockJobsTest, TeardownEndsAWaitingRequestAndARunningClockAndNothingCha
   std::atomic<size_t> eventsAtStop{0};
   f.sim->SetPollObserver([&](uint32_t) {
     if (f.clock.SleepCount() != 3) return;
-    while (!f.manager.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([&] { return f.manager.stopping(); });
     eventsAtStop = f.host.Events().size();
   });
   f.manager.mSender->resetContinuousClock(false);
   ASSERT_TRUE(f.manager.startJob(JobThread::kContinuousClock, Job::kJobMidiClockLoop));
   ASSERT_TRUE(f.manager.startJob(JobThread::kTransfer, Job::kJobAllSinglesToLibrary));
-  while (f.clock.SleepCount() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return f.clock.SleepCount() >= 3; })) << "the request never slept";
 
   f.manager.stopAllJobs();
   EXPECT_TRUE(f.manager.isIdle(JobThread::kTransfer));

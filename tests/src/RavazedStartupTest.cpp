@@ -19,6 +19,7 @@
 #include "PatchLibrarian.h"
 #include "ProgressIndicator.h"
 #include "RavazedTotalRecall.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -242,18 +243,20 @@ TEST(RavazedStartupTest, TeardownStopsJobsAndInputWhileMessagesStream) {
     while (!r.stopRequested()) Sleep(200);  // a wait loop on the (virtual) poll interval
   };
   ASSERT_TRUE(plug->mMidiManager->startJob(JobThread::kTransfer, MIDIMessageSender::kJobAllSinglesToLibrary));
-  while (!jobWaiting) std::this_thread::yield();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return jobWaiting.load(); })) << "the job never ran";
 
   std::atomic<bool> streaming{true};
+  std::atomic<int> delivered{0};
   std::thread device([&] {
     const std::vector<unsigned char> cc = {0xB0, 0x07, 0x40};
     const std::vector<unsigned char> sysex = {0xF0, 0x00, 0x20, 0x33, 0x01, 0x00, 0x72, 0x00, 0x7B, 0x03, 0xF7};
     while (streaming) {
-      env.midi.Inject(editortest::kSynthOut, cc);
-      env.midi.Inject(editortest::kSynthOut, sysex);
+      delivered += env.midi.Inject(editortest::kSynthOut, cc);
+      delivered += env.midi.Inject(editortest::kSynthOut, sysex);
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The teardown begins while the stream reaches the editor.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return delivered >= 100; })) << "nothing reached the editor";
   plug.reset();
   streaming = false;
   device.join();

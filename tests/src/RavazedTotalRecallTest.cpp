@@ -18,6 +18,7 @@
 #include "MIDIMessageManager.h"
 #include "RavazedTotalRecall.h"
 #include "UIConfigManager.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -213,8 +214,8 @@ class RoundTrip : public ::testing::Test {
   }
   // Waits until the transfer thread is idle, then takes what its jobs recorded.
   void WaitForJobs(Ravazed& p) {
-    for (int i = 0; i < 2000 && !p.mMidiManager->isIdle(JobThread::kTransfer); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return p.mMidiManager->isIdle(JobThread::kTransfer); }))
+        << "the transfer job never ended";
     std::lock_guard<std::mutex> lock(jobsLock);
     jobs = seenJobs;
   }

@@ -26,6 +26,7 @@
 #include "Ravazed.h"
 #include "UIConfigManager.h"
 #include "UIConfigManagerInitParams.h"
+#include "WaitUntil.h"
 
 namespace roadtest {
 
@@ -209,11 +210,11 @@ struct Road {
   void WaitIdle() {
     if (holdJobs) return;
     for (JobThread t : {JobThread::kTransfer, JobThread::kClockStartStop, JobThread::kContinuousClock})
-      for (int i = 0; i < 5000 && !plug->mMidiManager->isIdle(t); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return plug->mMidiManager->isIdle(t); })) << "a job never ended";
   }
+  // Until n jobs are held in the hook.
   void WaitRunning(int n) {
-    for (int i = 0; i < 5000 && jobsRunning < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return jobsRunning >= n; })) << jobsRunning << " of " << n << " jobs run";
   }
 
   // ---- The audio callback ----

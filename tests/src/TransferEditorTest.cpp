@@ -12,6 +12,7 @@
 #include "RavazedTotalRecall.h"
 #include "RoadTestSupport.h"
 #include "VirusSim.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ struct EditorJobs : ::testing::Test, roadtest::Road {
   }
   MIDIMessageManager& Manager() { return *plug->mMidiManager; }
   void WaitTransfer() {
-    for (int i = 0; i < 20000 && !Manager().isIdle(JobThread::kTransfer); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Manager().isIdle(JobThread::kTransfer); }))
+        << "the transfer job never ended";
   }
   std::vector<Bytes> Dumps() {
     std::vector<Bytes> out;
@@ -157,7 +158,7 @@ TEST_F(EditorJobs, TheEnquirysAnswerIsSwallowedWhileTheStartUpIsPendingHoweverLa
   // The device answers the enquiry only after the start-up messages went out.
   sim->SetPollObserver([&](uint32_t) {
     if (std::this_thread::get_id() == main || answered) return;
-    while (!startUpDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([&] { return startUpDone.load(); });
     answered = true;
     sim->SendMultiDump(0, 0);
   });
@@ -177,10 +178,11 @@ TEST_F(EditorJobs, TheMultiOfARandomizedPartFollowsThePartPushOrTheStatusLineSay
   Param(RavazedParam::kMainTab)->mValue = 2;
   Param(Sym("kCopyDelay"))->mValue = 0;             // part 1 owns the shared delay
   plug->mEditedPart = 0;
-  // The part push is still running when the randomization's wait begins.
+  // The part push is still running when the randomization's wait begins, and ends during its first
+  // step.
   sim->SetPollObserver([&](uint32_t ms) {
     if (std::this_thread::get_id() == main && ms == 20)
-      while (!Manager().isIdle(JobThread::kTransfer)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      testsupport::WaitUntil([&] { return Manager().isIdle(JobThread::kTransfer); });
   });
   Change(Sym("kRandomize"), 1);
   WaitTransfer();
@@ -191,15 +193,19 @@ TEST_F(EditorJobs, TheMultiOfARandomizedPartFollowsThePartPushOrTheStatusLineSay
   EXPECT_EQ(Line1(), "Part Randomized");
 
   // A part push that outlasts the bounded wait: the multi is not sent, and the status line says so.
+  // The push's pause after its dump holds until the randomization has given up, so the push is
+  // still running when the wait runs out and when the multi is tried, however fast either thread is.
   sim->ClearReceived();
   std::atomic<int> mainWaits{0};
+  std::atomic<bool> randomized{false};
   sim->SetPollObserver([&](uint32_t ms) {
     if (std::this_thread::get_id() == main && ms == 20) ++mainWaits;
-    if (std::this_thread::get_id() != main && ms == 600)
-      while (mainWaits < 150) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::this_thread::get_id() != main && ms == 600) testsupport::WaitUntil([&] { return randomized.load(); });
   });
   Change(Sym("kRandomize"), 1);
+  randomized = true;
   WaitTransfer();
+  EXPECT_EQ(mainWaits, 150) << "the wait for the part push lasts 3 s in steps of 20 ms";
   dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u);
   EXPECT_EQ((Bytes{dumps[0][6], dumps[0][7], dumps[0][8]}), (Bytes{0x10, 0x00, 0x00}));
@@ -210,7 +216,7 @@ TEST_F(EditorJobs, TheMultiOfARandomizedPartFollowsThePartPushOrTheStatusLineSay
   sim->SetPollObserver(nullptr);
   std::atomic<bool> release{false};
   sim->SetPollObserver([&](uint32_t ms) {
-    if (ms == 50) while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ms == 50) testsupport::WaitUntil([&] { return release.load(); });
   });
   AddSingleBanks(1);
   plug->mMidiManager->mStoreToBank = true;
@@ -234,14 +240,14 @@ TEST_F(EditorJobs, TeardownWhileABankRequestWaitsAndTheClockRunsEndsBothAndFrees
   sim->SetPollObserver([&, manager](uint32_t) {
     if (std::this_thread::get_id() == main || released) return;
     waiting = true;
-    while (!manager->stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([manager] { return manager->stopping(); });
     released = true;
   });
   plug->mSendClockTicks = true;
   InstallTransport();
   Render();  // the audio callback starts the clock loop
   ASSERT_TRUE(Manager().startJob(JobThread::kTransfer, Job::kJobAllSinglesToLibrary));
-  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return waiting.load(); })) << "the request never waited";
   EXPECT_FALSE(Manager().isIdle(JobThread::kContinuousClock));
   const uint64_t sleeps = env.clock.SleepCount();
   plug.reset();  // the host closes the editor

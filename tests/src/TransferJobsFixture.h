@@ -8,6 +8,8 @@
 // selected slot of its bank) or to the editor's decoders (recorded), and the reply flag. It logs,
 // in order, what the jobs do ("overlay on", "route librarian", "unsaved", "refresh", "text ...")
 // with the clock's sleep count at each status text.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "MIDIMessageSender.h"
 #include "PatchLibrarian.h"
 #include "VirusSim.h"
+#include "WaitUntil.h"
 
 namespace jobtest {
 
@@ -214,7 +217,7 @@ struct JobFixture {
   }
 
   MIDIMessageSender& Job() { return *manager.mSender; }
-  // Starts a transfer job with its arguments and waits for its end (real time, at most 20 s).
+  // Starts a transfer job with its arguments and waits for its end.
   template <class Fill>
   bool Run(int job, Fill&& fill) {
     if (!manager.startJob(JobThread::kTransfer, job, std::forward<Fill>(fill))) return false;
@@ -224,8 +227,9 @@ struct JobFixture {
   bool Run(int job) {
     return Run(job, [](MIDIMessageSender&) {});
   }
+  // The job's end; what it wrote is read only after it (a job that never ends fails the test).
   void WaitIdle(JobThread which) {
-    for (int i = 0; i < 20000 && !manager.isIdle(which); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return manager.isIdle(which); })) << "the job never ended";
   }
   // What the simulator received, without the clock bytes.
   std::vector<Bytes> SimGot() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
+
 namespace testsupport {
 
 class ChildProcess {
@@ -101,8 +103,9 @@ class ChildProcess {
     }
   }
 
-  // Writes a command and reads its answer line.
-  std::optional<std::string> Ask(const std::string& line, int timeoutMs = 5000) {
+  // Writes a command and reads its answer line. By default the answer is waited for as long as a
+  // child that has not hung may take on a busy machine.
+  std::optional<std::string> Ask(const std::string& line, int timeoutMs = static_cast<int>(kHungAfter.count())) {
     if (!WriteLine(line)) return std::nullopt;
     return ReadLine(timeoutMs);
   }

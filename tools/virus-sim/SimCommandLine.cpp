@@ -191,7 +191,9 @@ std::vector<std::string> SimCommandLine::Send(const std::vector<std::string>& ar
     return Error("usage: send param|cc|program|part|single|multi|global|raw ...");
   }
   // The answer comes when the message has gone out, so what the script does next happens after it.
-  if (!mSim.WaitForCommands(2000)) return Error("not sent within 2 s");
+  // The limit only ends a script whose device has hung: on a busy machine the simulator's thread
+  // may wait seconds for its turn.
+  if (!mSim.WaitForCommands(60000)) return Error("not sent within 60 s");
   return Ok();
 }
 

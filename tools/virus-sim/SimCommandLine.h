@@ -17,6 +17,7 @@
 //   send part PART                      the part-select message
 //   send single BANK PROGRAM | send multi BANK PROGRAM | send global   a dump of the device's
 //   send raw HEX...                     any bytes, as one message
+//                              each send is answered once the message has gone out (at most 60 s)
 //   answer normal              a well-behaved device again
 //   answer never|twice         silence; every answer twice
 //   answer polls N | delay MS | at-id N|off | omni on|off | checksum bad|good | truncate N|off

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include "IKitBase.h"
 #include "TestPlug.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -201,11 +203,13 @@ TEST(IKitBaseTest, PlugLockNestsOnOneThreadAndBlocksOthers) {
     acquired = true;
     lock.Leave();
   });
-  while (!trying) std::this_thread::yield();
-  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+  // The other thread gets a while to take the lock it must not get: a short time, not a count of
+  // yields, which on busy cores would each wait for another process's turn.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return trying.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(acquired);
   lock.Leave();  // still held once
-  for (int i = 0; i < 2000; ++i) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(acquired);
   EXPECT_TRUE(lock.HeldByCaller());
   lock.Leave();

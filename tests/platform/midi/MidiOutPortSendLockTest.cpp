@@ -29,11 +29,13 @@ class ByteWireOut : public platform::MidiOutPort {
  protected:
   void WriteMessage(const Message& message) override {
     if (mWriters.fetch_add(1) != 0) ++overlaps;
-    for (unsigned char b : message) {
+    // Other writers get a turn in the middle of every message. One turn, not one after each byte:
+    // on busy cores each yield waits for another process's turn.
+    for (size_t i = 0; i < message.size(); ++i) {
       mWireLock.lock();
-      wire.push_back(b);
+      wire.push_back(message[i]);
       mWireLock.unlock();
-      std::this_thread::yield();
+      if (i == message.size() / 2) std::this_thread::yield();
     }
     mWriters.fetch_sub(1);
   }

@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Waits for the program: as long as it may take on a busy machine.
+constexpr int kHung = static_cast<int>(testsupport::kHungAfter.count());
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream ss;
@@ -46,8 +49,8 @@ TEST_F(ServeProgramTest, StandardOutputHoldsOnlyOneAnswerPerCommand) {
   const std::vector<std::string> script = {"set kVirusModel 5", "texts", "sim send global", "idle 200", "bogus", "quit"};
   for (const std::string& line : script) EXPECT_TRUE(host->WriteLine(line));
   std::vector<std::string> lines;
-  while (std::optional<std::string> line = host->ReadLine(20000)) lines.push_back(*line);
-  EXPECT_EQ(host->Wait(10000), 0);
+  while (std::optional<std::string> line = host->ReadLine(kHung)) lines.push_back(*line);
+  EXPECT_EQ(host->Wait(kHung), 0);
   ASSERT_EQ(lines.size(), script.size()) << Errors();
   EXPECT_EQ(lines[0], "ok kVirusModel = 5 \"Virus TI\"");
   for (const std::string& line : lines) EXPECT_TRUE(line.rfind("ok", 0) == 0 || line.rfind("error ", 0) == 0) << line;
@@ -94,13 +97,13 @@ TEST_F(ServeProgramTest, AFolderAsThePresetIsRefusedAndTheProgramGoesOn) {
 // error names the command that was running.
 TEST_F(ServeProgramTest, ACrashEndsNonZeroNamingTheLastCommand) {
   auto host = Start({});
-  ASSERT_EQ(host->Ask("texts", 20000).value_or("").rfind("ok status1=", 0), 0u);
+  ASSERT_EQ(host->Ask("texts").value_or("").rfind("ok status1=", 0), 0u);
   // The model menu opens with no answer: the click's command is running until it is answered.
   ASSERT_TRUE(host->WriteLine("click 740 16"));
-  const std::optional<std::string> open = host->ReadLine(20000);
+  const std::optional<std::string> open = host->ReadLine(kHung);
   ASSERT_TRUE(open && open->find("] open") != std::string::npos) << open.value_or("(nothing)");
   ::kill(host->Pid(), SIGSEGV);
-  EXPECT_NE(host->Wait(20000), 0);
+  EXPECT_NE(host->Wait(kHung), 0);
   EXPECT_NE(Errors().find("ravazed-host: the editor crashed (SIGSEGV) while running command 2: click 740 16"),
             std::string::npos)
       << Errors();
@@ -112,9 +115,9 @@ TEST_F(ServeProgramTest, EndOfInputClosesTheEditor) {
   auto host = Start({});
   ASSERT_TRUE(host->WriteLine("set kQuickTab 3"));
   host->CloseInput();
-  EXPECT_EQ(host->ReadLine(20000).value_or(""), "ok kQuickTab = 3 \"Part 4\"");
-  EXPECT_EQ(host->ReadLine(20000).value_or("").rfind("ok closed in ", 0), 0u);
-  EXPECT_EQ(host->Wait(10000), 0);
+  EXPECT_EQ(host->ReadLine(kHung).value_or(""), "ok kQuickTab = 3 \"Part 4\"");
+  EXPECT_EQ(host->ReadLine(kHung).value_or("").rfind("ok closed in ", 0), 0u);
+  EXPECT_EQ(host->Wait(kHung), 0);
 }
 
 }  // namespace

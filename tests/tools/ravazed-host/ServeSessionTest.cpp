@@ -29,6 +29,10 @@ using namespace RavazedParam;
 
 class ServeSessionTest : public ServeFixture {};
 
+// The end of a transfer the editor started: its job runs on its own thread, as long as it may take
+// on a busy machine.
+const std::string kWaitIdle = "wait-idle " + std::to_string(testsupport::kHungAfter.count());
+
 // Every command line gets exactly one answer, "ok" or "error" with a reason; blank lines and
 // comments get none; the end of input closes the editor like quit.
 TEST_F(ServeSessionTest, EveryCommandGetsOneLineAndBadOnesAReason) {
@@ -103,7 +107,7 @@ TEST_F(ServeSessionTest, SetTakesThePanelChangePath) {
 // that would change the sound waits for that transfer.
 TEST_F(ServeSessionTest, TypeEntersANameThroughTheTextEntry) {
   const std::vector<std::string> a =
-      Serve({"type kPatchName+2 Bass 1", "wait-idle", "type kMultiName Tenletters+", "wait-idle", "texts"}, true);
+      Serve({"type kPatchName+2 Bass 1", kWaitIdle, "type kMultiName Tenletters+", kWaitIdle, "texts"}, true);
   EXPECT_EQ(a[0], "ok kPatchName+2 = \"Bass 1\"");
   EXPECT_EQ(a[2], "ok kMultiName = \"Tenletters\" (the entry took 10 of 11 characters)");
   EXPECT_TRUE(Has(a[4], "part3=\"Bass 1\"")) << a[4];
@@ -192,7 +196,7 @@ TEST_F(ServeSessionTest, CommandsThatChangeTheSoundAreRefusedWhileATransferRuns)
   EXPECT_TRUE(StartsWith(busy[10], "ok rendered 1 buffers")) << "the host renders all the time";
   EXPECT_EQ(busy[11], "ok 1 ticks");
   gate->Open();
-  const std::vector<std::string> after = Serve({"wait-idle 5000", "set kVirusModel 1"}, true);
+  const std::vector<std::string> after = Serve({kWaitIdle, "set kVirusModel 1"}, true);
   EXPECT_EQ(after[0], "ok idle");
   EXPECT_EQ(after[1], "ok kVirusModel = 1 \"Virus B\"");
 }
@@ -286,7 +290,7 @@ TEST_F(ServeSessionTest, PngWritesThePanelAsShown) {
 // which it showed, with the session's time.
 TEST_F(ServeSessionTest, TraceAddsEveryTextChangeToTheLineOfItsCommand) {
   const std::vector<std::string> a =
-      Serve({"trace texts on", "type kMultiName Evening", "wait-idle", "trace texts off", "type kMultiName Morning"}, true);
+      Serve({"trace texts on", "type kMultiName Evening", kWaitIdle, "trace texts off", "type kMultiName Morning"}, true);
   EXPECT_EQ(a[0], "ok tracing texts");
   EXPECT_TRUE(StartsWith(a[1], "ok kMultiName = \"Evening\" | trace ")) << a[1];
   EXPECT_TRUE(Has(a[1], " multi=\"Evening\"")) << a[1];

@@ -22,6 +22,7 @@
 #include "TempDir.h"
 #include "ViewBundle.h"
 #include "VirusSim.h"
+#include "WaitUntil.h"
 
 namespace servetest {
 

@@ -17,6 +17,9 @@ using simtest::Request;
 using virussim::SimCommandLine;
 using virussim::VirusSim;
 
+// Waits for the simulator's thread or the program: as long as they may take on a busy machine.
+constexpr int kHung = static_cast<int>(testsupport::kHungAfter.count());
+
 class SimCommands : public ::testing::Test {
  protected:
   platform::InProcessMidiBackend backend;
@@ -102,7 +105,7 @@ TEST_F(SimCommands, ReceivedListsMessagesAsHexLinesThatTheAnswerCounts) {
 
   EXPECT_EQ(commands.Execute("wait 2 0"), std::vector<std::string>{"ok 2"});
   EXPECT_EQ(commands.Execute("wait 3 10"), std::vector<std::string>{"error timeout: 2 received"});
-  ASSERT_TRUE(sim.WaitForSent(1, 2000));
+  ASSERT_TRUE(sim.WaitForSent(1, kHung));
   out = commands.Execute("sent");
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], "ok 1");
@@ -129,12 +132,12 @@ TEST(VirusSimProgram, AnswersEachLineOnStandardOutputAndEndsAtEndOfInput) {
   EXPECT_EQ(program.Ask("status").value_or("none"), "ok model 5 TI id 2 mode single received 0 sent 0 refused 0 waiting 0");
   EXPECT_EQ(program.Ask("send single 1 2").value_or("none"), "ok");
   EXPECT_EQ(program.Ask("sent").value_or("none"), "ok 1");
-  std::istringstream bytes(program.ReadLine(5000).value_or(""));
+  std::istringstream bytes(program.ReadLine(kHung).value_or(""));
   EXPECT_EQ(std::distance(std::istream_iterator<std::string>(bytes), std::istream_iterator<std::string>()), 1 + 524);
   EXPECT_EQ(program.Ask("frobnicate").value_or("none"), "error unknown command: frobnicate");
   EXPECT_EQ(program.Ask("port in").value_or("none"), "ok Virus Sim in:Device In");
   program.CloseInput();
-  EXPECT_EQ(program.Wait(5000), 0);
+  EXPECT_EQ(program.Wait(kHung), 0);
   EXPECT_FALSE(program.ReadLine(100).has_value());
 }
 
@@ -142,7 +145,7 @@ TEST(VirusSimProgram, RefusesBadOptions) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--model", "9"}, {"--api", "auto"}, {"--id"}, {"--frobnicate", "1"}}) {
     testsupport::ChildProcess program(VIRUS_SIM_PROGRAM, args);
-    EXPECT_EQ(program.Wait(5000), 2) << args[0];
+    EXPECT_EQ(program.Wait(kHung), 2) << args[0];
     EXPECT_FALSE(program.ReadLine(100).has_value()) << "usage goes to standard error";
   }
 }

@@ -14,6 +14,7 @@
 
 #include "InProcessMidiBackend.h"
 #include "VirusSim.h"
+#include "WaitUntil.h"
 
 namespace simtest {
 
@@ -76,7 +77,7 @@ class EditorPorts {
     std::lock_guard<std::mutex> lock(mLock);
     return mGot;
   }
-  bool WaitFor(size_t count, int timeoutMs = 2000) {
+  bool WaitFor(size_t count, int timeoutMs = static_cast<int>(testsupport::kHungAfter.count())) {
     std::unique_lock<std::mutex> lock(mLock);
     return mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mGot.size() >= count; });
   }
