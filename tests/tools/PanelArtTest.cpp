@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -207,8 +209,16 @@ TEST_F(PanelArtRun, KnobPointersSweepThreeHundredDegrees) {
 
 TEST_F(PanelArtRun, TwoFrameImagesPaintBothStatesAndRadioStripsEveryButton) {
   ASSERT_EQ(sRun.status, 0) << sRun.output;
+  std::vector<art::ArtImage> plan;
+  std::string error;
+  ASSERT_TRUE(art::PlanImages(&plan, &error)) << error;
   for (const art::ImageRow& row : art::ImageRows()) {
     if (row.frames != 2) continue;
+    // A background on a picture the editor registers with two frames shows the first: both alike.
+    const bool ground = std::any_of(plan.begin(), plan.end(), [&](const art::ArtImage& im) {
+      return im.row == &row && std::string(art::ImageClass(im)) == "ground";
+    });
+    if (ground) continue;
     std::unique_ptr<KitMemBitmap> b = Load(row);
     ASSERT_NE(b, nullptr) << row.file;
     const bool side = row.horizontal;

@@ -50,8 +50,8 @@ constexpr int kModels = 7, kTabs = 7, kParts = 16;
 // a caption and a control it does not label at least kControlGap.
 constexpr int kCaptionGap = 6, kControlGap = 3;
 // A label drawn by itself (a row number) lies within kLabelReach pixels of a control; a column
-// heading has a control below it within kColumnReach.
-constexpr int kLabelReach = 10, kColumnReach = 200;
+// heading has a control below it within kColumnReach (a matrix row or two may lie under covers).
+constexpr int kLabelReach = 10, kColumnReach = 80;
 
 // Sets an environment variable for the life of the object.
 class Env {
@@ -1112,7 +1112,13 @@ class Checker {
           break;
         }
       }
-      if (!served) {
+      // A heading of a column of row labels (the matrix's slot numbers) has them below it.
+      bool headsLabels = false;
+      if (!served && !p->c->owned)
+        for (const Placed* q : visible)
+          headsLabels = headsLabels || (q != p && q->c->style == "label" && q->c->hasInk && q->area.L < b.R &&
+                                        b.L < q->area.R && q->area.T >= b.B && q->area.T - b.B < kColumnReach);
+      if (!served && !headsLabels) {
         Error(view + ": " + describe(*p) + " has no control under it that takes clicks");
       } else if (p->c->owned && served->IsGrayed() && !p->on->IsGrayed()) {
         Error(view + ": " + describe(*p) + " stays bright while its control " +

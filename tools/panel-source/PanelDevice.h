@@ -13,7 +13,8 @@
 //   <sound paramId="kFilter1Cutoff" position="x,y" label="CUTOFF"/>
 // becomes the control element that the rule gives the symbol (see SoundRule below), so that a page
 // names what a control edits and where it sits, and the device tables say how it talks to the
-// synthesizer. Attributes besides paramId and position:
+// synthesizer: the classic models' address, and where the TI models' differs, that as the control's
+// TI address (sysexTI, ccNumberTI). Attributes besides paramId and position:
 //   label, labelAt   the caption painted beside the control (art); left out of the description
 //   kind             knob (main knob), small, tiny, keys, off (first frame reads OFF), hslider,
 //                    vslider (with length), menu, button: the look; the rule refuses a look that
