@@ -79,6 +79,9 @@ const ArtLook kLooks[] = {
     {"BG_ID_DIST1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_DIST2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_DIST3", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    // Pictures the editor registers and its own code never shows, on which the panel puts what
+    // comes and goes with a layer (their names are the registry's): the second output's label and
+    // well (tab 4), envelopes 3 and 4 (tab 2), the vocoder's body (tab 5).
     {"BG_ID_DIST4", Kind::Plain, 160, 36, nullptr, nullptr, 0},
     {"BG_ID_DIST5", Kind::Plain, 282, 192, nullptr, nullptr, 0},
     {"BG_ID_DIST6", Kind::Plain, 620, 250, nullptr, nullptr, 0},
@@ -90,6 +93,7 @@ const ArtLook kLooks[] = {
     {"BG_MULTI_DELAY", Kind::Zone, 484, 230, nullptr, nullptr, 0},
     {"BG_MULTI_REVERB", Kind::Zone, 484, 230, nullptr, nullptr, 0},
     {"BG_MULTI_REVERB2", Kind::Zone, 484, 230, nullptr, nullptr, 0},
+    // The arpeggiator and patch sections' bodies by family (tab 6).
     {"BG_ID_CLASSIC_ARP", Kind::Ground, 958, 178, nullptr, nullptr, 0},
     {"BG_ID_TI_ARP", Kind::Ground, 958, 178, nullptr, nullptr, 0},
 
@@ -125,6 +129,8 @@ const ArtLook kLooks[] = {
     {"ID_DELAY_OVERLAY", Kind::Cover, 120, 16, kTIOnly, nullptr, 0},
     {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, kTIOnly, nullptr, 0},
     {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 314, 124, "SET ON THE FX MASTER PART", nullptr, 0},
+    // The TI's user pattern while another pattern plays (tab 6); the classic effect send's column
+    // heading (tab 0). Registered, never shown by the editor's own code.
     {"BG_ID_DELAY_OVERRIDE2", Kind::Cover, 958, 208, "FOR PATTERN 1 (USER)", nullptr, 0},
     {"BTN_MULTIMODE_LED_PROTECT_ID", Kind::Plain, 46, 10, nullptr, nullptr, 0},
     {"BG_ID_INDICATOR_PROTECTOR", Kind::Glass, 12, 384, nullptr, nullptr, 0},
@@ -148,6 +154,7 @@ const ArtLook kLooks[] = {
     {"BTN_OFFON_ID", Kind::TextSwitch, 100, 20, "BANKS", "CATEGORIES", 0},
     {"BUTTON_PRIORITY_ID", Kind::TextSwitch, 84, 16, "LOW NOTES", "HIGH NOTES", 0},
     {"BUTTON_ENAB_DIS_ID", Kind::TextSwitch, 76, 16, "DISABLED", "ENABLED", 0},
+    // The TI's global arpeggiator and delay switches name themselves (tab 0, TI models only).
     {"BUTTON_LINKSW_ID", Kind::TextSwitch, 110, 16, "ARPEGGIATOR OFF", "ARPEGGIATOR ON", 0},
     {"BUTTON_POLARITY_ID", Kind::TextSwitch, 72, 16, "NEGATIVE", "POSITIVE", 0},
     {"BUTTON_SUBWAVE_ID", Kind::TextSwitch, 76, 16, "SQUARE", "TRIANGLE", 0},
@@ -175,6 +182,8 @@ const ArtLook kLooks[] = {
     {"BUTTON_MIXER_MUTE14_ID", Kind::PartButton, 40, 18, "14", nullptr, 0},
     {"BUTTON_MIXER_MUTE15_ID", Kind::PartButton, 40, 18, "15", nullptr, 0},
     {"BUTTON_MIXER_MUTE16_ID", Kind::PartButton, 40, 18, "16", nullptr, 0},
+    // Registered with two frames, never shown by the editor's own code: the pictures under the
+    // character's settings and the envelope follower's (tab 4), which gray with their zones.
     {"LED_MIXER_MIDI_LARGE_ID", Kind::Plain, 150, 58, nullptr, nullptr, 0},
     {"LED_MIXER_MIDI_ID", Kind::Led, 10, 10, nullptr, nullptr, 0},
     {"BUTTON_PATCHUP_ID", Kind::Arrow, 16, 11, nullptr, nullptr, 0},
@@ -190,6 +199,8 @@ const ArtLook kLooks[] = {
     // Momentary buttons.
     {"BUTTON_LIB_DISCARD_ID", Kind::Push, 80, 20, "DISCARD", nullptr, 0},
     {"BUTTON_LIB_CANCEL_ID", Kind::Push, 80, 20, "CANCEL", nullptr, 0},
+    // Registered, never shown by the editor's own code: the picture under oscillator 3's settings
+    // (tab 2), which grays with its zone.
     {"BUTTON_COPY_BUTTON", Kind::Plain, 166, 62, nullptr, nullptr, 0},
     {"BTN_EXIT_ABOUT_ID", Kind::Push, 70, 20, "CLOSE", nullptr, 0},
     {"BTN_SEE_ABOUT_ID", Kind::Push, 56, 18, "ABOUT", nullptr, 0},

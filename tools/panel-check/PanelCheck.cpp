@@ -416,6 +416,19 @@ class Checker {
         if (!found) Error(NameOf(i) + " (" + type + ") is not found at its address, " + where);
         else if (found->ParamIdx() != i)
           Error("the lookup cell of " + NameOf(i) + " (" + type + ", " + where + ") holds " + NameOf(found->ParamIdx()));
+        if (!a->mTIAddress) continue;
+        // Its TI address, in the same table.
+        IControl* foundTI = nullptr;
+        if (type[0] == 's') {
+          const SysExTemplate m = a->mSysExMessagesTI.message(0);
+          SysExControlTable* table = mConfig->sysexTableFor(type, i);
+          if (m.size() > 7 && table) foundTI = table->lookup(m[6], m[5], m[7]);
+        } else {
+          CCControlTable* table = mConfig->ccTableFor(type, i, a->mPart);
+          if (table) foundTI = table->lookup(a->mPart + 1, a->mCCNumberTI);
+        }
+        ++cells;
+        if (!foundTI || foundTI->ParamIdx() != i) Error(NameOf(i) + " (" + type + ") is not found at its TI address");
       }
     }
     Count("lookup registrations checked", cells);
@@ -557,6 +570,7 @@ class Checker {
       if ((a->mActionType != kCCContinuous && a->mActionType != kCCMenu && a->mActionType != kCCButton) ||
           a->mCCNumber != b.ccNumber || (perPart && a->mPart != part))
         Error(NameOf(index) + " does not send controller " + std::to_string(b.ccNumber) + " of its part");
+      CheckTIAddress(index, part, b, perPart);
       return;
     }
     if (a->mSysExMessages.empty() || a->mSysExMessages[0].size() < 9) {
@@ -567,6 +581,27 @@ class Checker {
     if (m[5] != b.page || m[7] != b.number || m[6] != (perPart ? part : 0))
       Error(NameOf(index) + " sends page " + std::to_string(m[5]) + " part " + std::to_string(m[6]) + " number " +
             std::to_string(m[7]) + ", not its address");
+    CheckTIAddress(index, part, b, perPart);
+  }
+
+  // The TI address the rule gives (where the TI models' differs), and none where it gives none.
+  void CheckTIAddress(int index, int part, const panelsrc::SoundBinding& b, bool perPart) {
+    const ControlAction* a = mPlug->GetParam(index)->mControlAction;
+    const bool wanted = b.tiCC >= 0 || b.tiPage >= 0;
+    if (a->mTIAddress != wanted) {
+      Error(NameOf(index) + (wanted ? " has no TI address; the TI models' is " + b.ti.ToString()
+                                    : " has a TI address, though both families address it alike"));
+      return;
+    }
+    if (!wanted) return;
+    if (b.tiCC >= 0 && a->mCCNumberTI != b.tiCC)
+      Error(NameOf(index) + " sends controller " + std::to_string(a->mCCNumberTI) + " on the TI models, not " +
+            std::to_string(b.tiCC));
+    if (b.tiPage >= 0) {
+      const SysExTemplate m = a->mSysExMessagesTI.message(0);
+      if (m.size() < 9 || m[5] != b.tiPage || m[7] != b.tiNumber || m[6] != (perPart ? part : 0))
+        Error(NameOf(index) + " does not send its TI address " + b.ti.ToString());
+    }
   }
 
   // ---- Multi and global settings ----
