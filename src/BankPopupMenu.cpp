@@ -221,4 +221,5 @@ void setBankListNames(IParam* param, const std::vector<std::string>& names) {
   param->mValue = 0.0;
   for (size_t i = 0; i < names.size(); ++i)
     param->SetDisplayText(static_cast<int>(i), utf8Prefix(names[i], kDisplayBytes).c_str());
+  if (names.empty()) param->SetDisplayText(0, kNoBankText);
 }

@@ -145,6 +145,7 @@ class BankPopupMenu : public IControl {
 std::vector<std::string> bankListNames(const std::vector<PatchFile*>& list,
                                        std::vector<std::pair<std::string, std::string>>* renamed);
 // Gives a bank-name parameter these display texts, each cut to the 55 bytes a display text holds
-// on a character boundary, the range 0..n-1 (0..0 for no names) and the value 0. Nothing for a
-// null parameter.
+// on a character boundary, the range 0..n-1 and the value 0; no names give the range 0..0 and the
+// one text kNoBankText, so that a bank menu never shows its index. Nothing for a null parameter.
 void setBankListNames(IParam* param, const std::vector<std::string>& names);
+constexpr const char* kNoBankText = "No bank";

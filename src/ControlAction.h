@@ -109,6 +109,13 @@ struct ControlAction {
   LinkInfo mLink;
   // The messages of the SysEx types, one per value.
   SysExMessageList mSysExMessages;
+  // Where the TI models address the parameter elsewhere than the classic models (the global
+  // settings' page, the envelope follower's controllers), the description gives the control a TI
+  // address: on a TI model the action sends mCCNumberTI or mSysExMessagesTI instead, and the
+  // control answers there too. Written by the last binding, like the fields above.
+  bool mTIAddress = false;
+  int mCCNumberTI = -1;
+  SysExMessageList mSysExMessagesTI;
   // Control-change numbers of a CC button's off (value 0) and on states; read only for kCCButton.
   int mCCOffValue = 0;
   int mCCOnValue = 0;

@@ -64,7 +64,10 @@ void Ravazed::processControlAction(ControlAction* action, int idx, double value)
     for (IControl* c : controls) c->SetValueFromPlug(param->GetNormalized());
   }
 
-  // The message.
+  // The message: at the TI address on a TI model, where the control has one.
+  const bool tiAddress = action->mTIAddress && mVirusModel.load() >= VirusProtocol::kFirstTIModel;
+  const int ccNumber = tiAddress ? action->mCCNumberTI : action->mCCNumber;
+  const SysExMessageList& messages = tiAddress ? action->mSysExMessagesTI : action->mSysExMessages;
   IMidiMsg cc;
   bool isCC = false;
   VirusProtocol::SysExBytes sysex;
@@ -72,7 +75,7 @@ void Ravazed::processControlAction(ControlAction* action, int idx, double value)
     case kCCMenu:
     case kCCContinuous:
     case kCCButton: {
-      if (action->mCCNumber < 0 || action->mCCNumber > 127) break;
+      if (ccNumber < 0 || ccNumber > 127) break;
       int data;
       if (type == kCCButton) {
         // The description's on and off numbers count as on (127) unless they are 0.
@@ -82,7 +85,7 @@ void Ravazed::processControlAction(ControlAction* action, int idx, double value)
       }
       const int part = std::clamp(action->mPart, 0, 15);
       const int channel = std::clamp(GetParam(kPartMidiChannel + part)->Int(), 0, 15);
-      cc = IMidiMsg(0, static_cast<uint8>(0xB0 | channel), static_cast<uint8>(action->mCCNumber),
+      cc = IMidiMsg(0, static_cast<uint8>(0xB0 | channel), static_cast<uint8>(ccNumber),
                     static_cast<uint8>(data));
       isCC = true;
       break;
@@ -93,8 +96,8 @@ void Ravazed::processControlAction(ControlAction* action, int idx, double value)
       // The templates are numbered from the parameter's minimum: template 0 carries the minimum
       // (a knob of 16..112 sends template v - 16).
       const int entry = v - static_cast<int>(std::lround(param->mMin));
-      if (entry < 0 || static_cast<size_t>(entry) >= action->mSysExMessages.size()) break;  // no template
-      SysExTemplate m = action->mSysExMessages.message(static_cast<size_t>(entry));
+      if (entry < 0 || static_cast<size_t>(entry) >= messages.size()) break;  // no template
+      SysExTemplate m = messages.message(static_cast<size_t>(entry));
       if (m.size() > static_cast<size_t>(kSysExValueIndex)) {
         if (type == kSysExButton) {
           // The two-state message of page 71, number 7A (the filter and vocoder links) reads 2 for
@@ -117,7 +120,7 @@ void Ravazed::processControlAction(ControlAction* action, int idx, double value)
       return;  // kNoMidi and unknown types send nothing
   }
   if (!isCC && sysex.empty()) return;
-  Show(mStatusLine3, isCC ? "CC|" + std::to_string(action->mCCNumber) : std::string("SysEx"));
+  Show(mStatusLine3, isCC ? "CC|" + std::to_string(ccNumber) : std::string("SysEx"));
 
   // The send rule: a change that came from the device is not echoed, and a value from the device's
   // own MIDI goes back only while device messages are passed through (kMIDIDestination 2).

@@ -65,7 +65,7 @@ size_t UIConfigManager::lookupTableBytes() const {
 
 size_t UIConfigManager::actionMessageBytes() const {
   size_t n = 0;
-  for (const auto& a : mActions) n += a.action->mSysExMessages.heapBytes();
+  for (const auto& a : mActions) n += a.action->mSysExMessages.heapBytes() + a.action->mSysExMessagesTI.heapBytes();
   return n;
 }
 

@@ -197,6 +197,12 @@ class UIConfigManager {
   // "ccButton", "ccMenu") at [row][ccNumber], row = part + 1 inside a part copy, else channel.
   // An address outside the tables is logged, no entry.
   void registerCCControl(const std::string& type, int index, int part, int channel, int ccNumber, IControl* control);
+  // The TI address of a control element just made (attributes sysexIndexTI, ccNumberTI): the
+  // action's TI messages (as many as its own, from the same first value) or TI controller, and the
+  // control registered there in the table of its own address. Without a TI address the action has
+  // none (the last binding decides). A TI address that does not suit the type is logged.
+  void bindTIAddress(ControlAction* action, const std::string& type, int index, int part, int channel,
+                     int sysexIndexTI, int ccNumberTI, int changingByte, IControl* control);
   // The table a SysEx or CC control of that type and parameter index goes to; none for other types.
   SysExControlTable* sysexTableFor(const std::string& type, int index);
   CCControlTable* ccTableFor(const std::string& type, int index, int part);

@@ -277,3 +277,43 @@ void UIConfigManager::registerCCControl(const std::string& type, int index, int 
     logProblem("the " + type + " of parameter " + std::to_string(index) + " answers to channel " + std::to_string(row) +
                ", controller " + std::to_string(ccNumber) + ", outside the lookup tables: no entry");
 }
+
+// ---- TI addresses ----
+
+void UIConfigManager::bindTIAddress(ControlAction* action, const std::string& type, int index, int part, int channel,
+                                    int sysexIndexTI, int ccNumberTI, int changingByte, IControl* control) {
+  if (!action) return;
+  action->mTIAddress = false;
+  action->mCCNumberTI = -1;
+  action->mSysExMessagesTI.clear();
+  if (sysexIndexTI < 0 && ccNumberTI < 0) return;
+  const bool sysex = type.compare(0, 2, "se") == 0;
+  if (sysex != (sysexIndexTI >= 0) || (!sysex && ccNumberTI > 127)) {
+    logProblem("the " + type + " of parameter " + std::to_string(index) +
+               " has a TI address of the other kind, or none it can send; it sends its own on every model");
+    return;
+  }
+  if (!sysex) {
+    registerCCControl(type, index, part, channel, ccNumberTI, control);
+    action->mCCNumberTI = ccNumberTI;
+    action->mTIAddress = true;
+    return;
+  }
+  // As many messages as the control's own, from the same first value.
+  const SysExMessageList& own = action->mSysExMessages;
+  if (own.empty() || changingByte < 1 || size_t(changingByte) > own.messageSize()) return;  // logged when made
+  std::string text;
+  ControlActionSysExMessage generated;
+  if (!getSysexTemplate(sysexIndexTI, &text) ||
+      !calculateSysexWithChangingByte(text, changingByte, int(own.size()), &generated,
+                                      own.message(0)[size_t(changingByte - 1)], part))
+    return;
+  if (generated.messages.messageSize() != own.messageSize()) {
+    logProblem("the TI template of parameter " + std::to_string(index) +
+               " is not as long as its own; it sends its own on every model");
+    return;
+  }
+  registerSysExControl(type, index, generated.messages.message(0), control);
+  action->mSysExMessagesTI = std::move(generated.messages);
+  action->mTIAddress = true;
+}

@@ -87,6 +87,9 @@ class PanelElementReader {
   static void DropMenu(Element& e);
   static void MultiFx(Element& e);
   static void ControlElement(Element& e);
+  // The TI address of the control that e made, if e made one (the action's controls grew past
+  // before).
+  static void TIAddress(const Element& e, size_t before);
   // Runs the builder of e's type from table; an unknown type builds nothing (logged).
   static void ByType(Element& e, const std::map<std::string, Builder>& table);
 };
@@ -388,7 +391,21 @@ void PanelElementReader::ControlElement(Element& e) {
                                             *e.text);
        }},
   };
+  ControlAction* action = e.index >= 0 && e.index < e.m->mPlug->NParams() ? e.m->mPlug->GetParam(e.index)->mControlAction
+                                                                          : nullptr;
+  const size_t before = action ? action->mControls.size() : 0;
   ByType(e, kTypes);
+  TIAddress(e, before);
+}
+
+void PanelElementReader::TIAddress(const Element& e, size_t before) {
+  if (e.index < 0 || e.index >= e.m->mPlug->NParams()) return;
+  ControlAction* action = e.m->mPlug->GetParam(e.index)->mControlAction;
+  if (!action || action->mControls.size() <= before) return;  // no control was made
+  e.m->bindTIAddress(action, e.Str("type"), e.index, e.part, e.channel,
+                     e.xml->Attribute("sysexIndexTI") ? e.Int("sysexIndexTI") : -1,
+                     e.xml->Attribute("ccNumberTI") ? e.Int("ccNumberTI") : -1, e.Int("changingByte"),
+                     action->mControls.back());
 }
 
 void PanelElementReader::ByType(Element& e, const std::map<std::string, Builder>& table) {

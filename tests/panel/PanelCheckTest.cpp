@@ -1,6 +1,7 @@
 // The panel checker finds what is wrong with a panel: each case changes one thing in a copy of
-// the built description (or leaves an image out), encrypts it as the build does, and runs the
-// checker on that copy. The shipped panel itself passes the checker (CTest's PanelCheck).
+// the built description or of the art tool's caption map (or leaves an image out), encrypts the
+// description as the build does, and runs the checker on that copy. The shipped panel itself
+// passes the checker (CTest's PanelCheck).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "PanelCheck.h"
 #include "TempDir.h"
@@ -31,6 +33,11 @@ struct Fault {
   const char* expected;  // a text the checker must report
   const char* from2 = nullptr;  // and a second replacement
   const char* to2 = nullptr;
+  // In a copy of panel-art's caption map: the text of the caption moveInk ("image\tstyle\ttext")
+  // painted where the caption onto has its text, or a caption line added.
+  const char* moveInk = nullptr;
+  const char* onto = nullptr;
+  const char* addCaption = nullptr;
 };
 
 const Fault kFaults[] = {
@@ -43,19 +50,28 @@ const Fault kFaults[] = {
      "layer \"delayOverRide\", which the editor looks up, is missing"},
     {"ZoneOfAModeIsMissing", R"(<layer name="osc1Zone13" id="13">)", R"(<layer name="osc1Zone13" id="19">)", nullptr,
      "0 zones of the section 10"},
-    {"ControlsOverlap", R"(paramId="kFilter1Reso" position="874,106")", R"(paramId="kFilter1Reso" position="840,110")",
+    {"ControlsOverlap", R"(paramId="kFilter1Reso" position="878,106")", R"(paramId="kFilter1Reso" position="840,110")",
      nullptr, "kFilter1Cutoff+0 (826,106 40x40) overlaps kFilter1Reso+0 (840,110 40x40)"},
     {"WrongControllerNumber", R"(paramId="kFilter1Cutoff" position="826,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="40")",
      R"(paramId="kFilter1Cutoff" position="826,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="41")",
      nullptr, "kFilter1Cutoff+0 does not send controller 40 of its part"},
-    {"TwoParametersInOneCell", R"(paramId="kFilter1Reso" position="874,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="42")",
-     R"(paramId="kFilter1Reso" position="874,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="40")",
+    {"TwoParametersInOneCell", R"(paramId="kFilter1Reso" position="878,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="42")",
+     R"(paramId="kFilter1Reso" position="878,106" imageId="IKNOBROTATERCONTROL_ID2" valueBounds="0,0,127" ccNumber="40")",
      nullptr, "row 1 controller 40) holds kFilter1Reso+0"},
     {"ImageMissing", nullptr, nullptr, "about-exit.png", "does not decode"},
     // The vocoder's mode menu inside the zone it grays at Off: once off, never on again.
     {"ModeControlInTheZoneItGrays", R"(<menucontrol type="seMenu" name="Voc Mode" paramId="kVocMode" position="614,220,120" valueBounds="0,0,13" valueList="vocoderMode" sysexIndex="140" changingByte="9"/>)", "", nullptr,
      "kVocMode is grayed, so it takes no click to change it back", R"(<layer name="vocoderZone" id="40">)",
      R"(<layer name="vocoderZone" id="40"><menucontrol type="seMenu" name="Voc Mode" paramId="kVocMode" position="614,220,120" valueBounds="0,0,13" valueList="vocoderMode" sysexIndex="140" changingByte="9"/>)"},
+    // The first global setting without its TI address: on a TI it sends the classic models' page.
+    {"AddressOfTheOtherFamily", " sysexIndexTI=\"", " formerTI=\"", nullptr,
+     "kKbdLocal sends page 72 number 64 on the TI models; the device tables give page 73 number 64"},
+    {"CaptionsOverlap", nullptr, nullptr, nullptr, "painted over each other", nullptr, nullptr,
+     "BG_ID_CLASSIC_ARP\tlabel\tPAN", "BG_ID_CLASSIC_ARP\tlabel\tVOLUME"},
+    // A label in the empty right half of LFO 3 (tab 3): nothing there to label.
+    {"CaptionWithNothingUnderIt", nullptr, nullptr, nullptr,
+     "the label \"STRAY\" at (990,200 60x11) has no control under it", nullptr, nullptr, nullptr, nullptr,
+     "caption\tBG_ID_LFO\tlabel\tSTRAY\t840,136,60,11\t845,138,875,145\t-"},
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -85,6 +101,38 @@ TEST_P(PanelCheckFinds, TheFault) {
     xml.replace(at, std::string(f.from2).size(), f.to2);
   }
   std::ofstream(dir.path() / "uiconfig.xml", std::ios::binary) << xml;
+  // The caption map, with the fault's change.
+  std::istringstream map(ReadFile(RAVAZED_PANEL_CAPTIONS));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(map, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 100u) << "the caption map " RAVAZED_PANEL_CAPTIONS " is missing or short";
+  auto fields = [](const std::string& line) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+    return f;
+  };
+  if (f.moveInk) {
+    std::string ink;
+    for (const std::string& line : lines)
+      if (line.rfind(std::string("caption\t") + f.onto + "\t", 0) == 0) ink = fields(line).at(5);
+    ASSERT_FALSE(ink.empty()) << "the caption map has no " << f.onto;
+    bool moved = false;
+    for (std::string& line : lines)
+      if (!moved && line.rfind(std::string("caption\t") + f.moveInk + "\t", 0) == 0) {
+        std::vector<std::string> c = fields(line);
+        c.at(5) = ink;
+        line = c[0];
+        for (size_t i = 1; i < c.size(); ++i) line += "\t" + c[i];
+        moved = true;
+      }
+    ASSERT_TRUE(moved) << "the caption map has no " << f.moveInk;
+  }
+  if (f.addCaption) lines.push_back(f.addCaption);
+  {
+    std::ofstream out(dir.path() / "captions.tsv", std::ios::binary);
+    for (const std::string& line : lines) out << line << "\n";
+  }
   const std::string encrypt = std::string("\"") + RAVAZED_ENCRYPT_TOOL + "\" \"" + (dir.path() / "uiconfig.xml").string() +
                               "\" \"" + (res / "uiconfig.tea").string() + "\" --key-file \"" RAVAZED_TEA_KEY_FILE "\"";
   ASSERT_EQ(std::system(encrypt.c_str()), 0);
@@ -93,6 +141,7 @@ TEST_P(PanelCheckFinds, TheFault) {
   o.resources = res.string();
   o.device = std::string(RAVAZED_SOURCE_DIR) + "/resources/device";
   o.panelLists = std::string(RAVAZED_SOURCE_DIR) + "/resources/panel/lists.tsv";
+  o.captions = (dir.path() / "captions.tsv").string();
   o.models = {3, 5};  // a classic model and a TI show every fault here; CTest's PanelCheck sees all seven
   const panelcheck::Report report = panelcheck::Check(o);
   std::string all;

@@ -44,8 +44,11 @@ const panelsrc::DeviceTables& Tables() {
   return tables;
 }
 
-// What the synthesizer must receive for the parameter of part at value v (its panel value).
-Bytes Expected(const Editor& e, const panelsrc::SoundBinding& b, int part, int v) {
+// What the synthesizer must receive for the parameter of part at value v (its panel value), at the
+// address of the model's family.
+Bytes Expected(const Editor& e, panelsrc::SoundBinding b, int part, int v, int model) {
+  if (model >= 5 && b.tiCC >= 0) b.ccNumber = b.tiCC;
+  if (model >= 5 && b.tiPage >= 0) b.page = b.tiPage, b.number = b.tiNumber;
   const int device = b.kind == panelsrc::SoundBinding::kMenu ? b.min + v : v;  // a menu's entry 0 is lo
   if (b.ccNumber >= 0) {
     const int channel = e.plug->GetParam(RavazedParam::kPartMidiChannel + part)->Int();
@@ -175,15 +178,19 @@ TEST_P(ShippedPanelSends, EverySoundParameterAtItsDeviceAddress) {
           ++silent;
           continue;
         }
-        const Bytes want = Expected(e, b, part, v);
+        const Bytes want = Expected(e, b, part, v, model);
         const bool found = std::find(sent.begin(), sent.end(), want) != sent.end();
         std::string got;
         for (const Bytes& m : sent) got += "\n  " + Hex(m);
         EXPECT_TRUE(found) << "expected " << Hex(want) << "; sent:" << got;
         ++sends;
         // The length strip is a radio strip, which has no lookup cell: the synthesizer's length
-        // arrives with its single dumps only.
-        if (!OfFamily(row, model) || mode.index < -1 || row.symbol == "kTIPtrnLength") continue;
+        // arrives with its single dumps only. The classic models read the envelope follower's
+        // controllers (59 to 61, while it is on) in the second knob table, and its knobs sit in
+        // the third, where the TI models read theirs (54 to 58): on a classic model the
+        // synthesizer's follower settings do not reach them.
+        const bool classicFollower = model < 5 && (row.symbol == "kEnvFA" || row.symbol == "kEnvFR" || row.symbol == "kEnvFG");
+        if (!OfFamily(row, model) || mode.index < -1 || row.symbol == "kTIPtrnLength" || classicFollower) continue;
         // The same message from the synthesizer brings the parameter back to v.
         e.Turn(idx, v == lo ? hi : lo);
         e.TakeSent();

@@ -68,7 +68,8 @@ TEST(BankListNames, ParameterRangeFollowsTheList) {
   setBankListNames(&param, {});  // an empty list after a rescan
   EXPECT_EQ(param.mMax, 0);
   EXPECT_EQ(param.mValue, 0);
-  EXPECT_EQ(param.GetNDisplayTexts(), 0);
+  ASSERT_EQ(param.GetNDisplayTexts(), 1);
+  EXPECT_STREQ(param.GetDisplayText(0), "No bank") << "an empty list's menu names no bank, not its index";
   setBankListNames(nullptr, {"a"});
 }
 

@@ -2,6 +2,8 @@
 // port, and parameter links with the fixed pairings, read at the in-process synth port.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "LinkManager.h"
 #include "RoadTestSupport.h"
 
@@ -183,6 +185,44 @@ TEST_F(ControlActionSend, APairingToAParameterWithoutAnActionIsIgnored) {
   EXPECT_EQ(pairing.switchParam, Sym("kInputFollowerMode") + 7);
   EXPECT_EQ(pairing.linkedParam, Sym("kFilterES") + 7);
   EXPECT_FALSE(LinkManager::pairingOf(Sym("kFilter1Cutoff"), &pairing));
+}
+
+// A control with a TI address (the description's sysexIndexTI or ccNumberTI, as the binding rule gives
+// the global settings and the envelope follower): a classic model sends the control's own address, a
+// TI its TI address, and the device finds the control at both. A later binding without one leaves
+// the parameter none.
+TEST_F(ControlActionSend, ATIAddressGoesOutOnTheTIModelsAndFindsTheControl) {
+  UIConfigManager& c = Config();
+  plug->mDeviceId = 0;
+  const int tune = Sym("kMasterTune"), attack = Sym("kEnvFA") + 1;
+  const int own = AddSysExTemplate("00 20 33 01 00 72 00 5C 00"), ti = AddSysExTemplate("00 20 33 01 00 73 00 5C 00");
+  IKnobMultiControl* knob = c.createSysExKnobControl("Master Tune", tune, 10, 10, "BUTTON_LIB_CANCEL_ID", 0, 0, 127, 0,
+                                                     0, own, 9, -1, LinkInfo(), layer, "Test");
+  ASSERT_TRUE(knob);
+  c.bindTIAddress(Action(tune), "seKnob", tune, -1, 0, ti, -1, 9, knob);
+  AddCCKnob(attack, 59, 1);
+  c.bindTIAddress(Action(attack), "ccKnob", attack, 1, 2, -1, 54, 9, Action(attack)->mControls.back());
+  Param(RavazedParam::kPartMidiChannel + 1)->mValue = 1;
+  for (const auto& [model, page, cc] : {std::tuple<int, unsigned char, unsigned char>{3, 0x72, 59}, {5, 0x73, 54}}) {
+    SCOPED_TRACE(model);
+    plug->mVirusModel = model;
+    ClearSent();
+    Turn(tune, 10 + model);
+    Turn(attack, 20 + model);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Sx({0x00, 0x20, 0x33, 0x01, 0x00, page, 0x00, 0x5C, static_cast<unsigned char>(10 + model)}),
+                                          {0xB1, cc, static_cast<unsigned char>(20 + model)}}));
+  }
+  EXPECT_EQ(c.mSysexKnobTable.lookup(0, 0x72, 0x5C), knob);
+  EXPECT_EQ(c.mSysexKnobTable.lookup(0, 0x73, 0x5C), knob);
+  EXPECT_EQ(c.mCCKnob3Table.lookup(2, 59), Action(attack)->mControls.back());
+  EXPECT_EQ(c.mCCKnob3Table.lookup(2, 54), Action(attack)->mControls.back());
+
+  // The last binding decides, as for the other fields of the action.
+  c.bindTIAddress(Action(tune), "seKnob", tune, -1, 0, -1, -1, 9, knob);
+  EXPECT_FALSE(Action(tune)->mTIAddress);
+  ClearSent();
+  Turn(tune, 30);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{Sx({0x00, 0x20, 0x33, 0x01, 0x00, 0x72, 0x00, 0x5C, 30})}));
 }
 
 }  // namespace

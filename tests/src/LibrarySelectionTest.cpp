@@ -75,7 +75,7 @@ TEST_F(LibrarySelection, EachListKindNamesItsParameters) {
   EXPECT_EQ(namesOf(lib->mCategoryFiles), categories);
   for (int p : {kLower, kOpenBankR, kOpenBankR + 15}) EXPECT_EQ(textsOf(*plug, p), categories) << p;
   for (int p : {kUpper, kOpenBankL}) EXPECT_EQ(textsOf(*plug, p), singles) << p;
-  for (int p : {kPerfL, kPerfR}) EXPECT_TRUE(textsOf(*plug, p).empty()) << p;
+  for (int p : {kPerfL, kPerfR}) EXPECT_EQ(textsOf(*plug, p), std::vector<std::string>{"No bank"}) << p;
   EXPECT_EQ(plug->GetParam(kPatchSelectionListLower)->mMax, 1);
 
   // Another list kind resets the selection and names nothing.
@@ -119,7 +119,7 @@ TEST_F(LibrarySelection, RescanShowsNewBanksSetsRangesAndKeepsEachPaneOnItsBank)
   EXPECT_EQ(textsOf(*plug, kPatchSelectionListUpper), std::vector<std::string>{"Only.syx"});
   plug->patchTypeChanged(1, 2, true);
   EXPECT_EQ(plug->GetParam(kPatchSelectionListUpper)->mMax, 0);
-  EXPECT_TRUE(textsOf(*plug, kPatchSelectionListUpper).empty());
+  EXPECT_EQ(textsOf(*plug, kPatchSelectionListUpper), std::vector<std::string>{"No bank"});
 }
 
 TEST_F(LibrarySelection, LongFileNamesAreShortenedInTheListsAndLogged) {

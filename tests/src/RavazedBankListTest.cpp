@@ -103,7 +103,8 @@ TEST(RavazedBankListTest, EmptyLibraryGivesEmptyListsAndPairs) {
   LibraryPlug lib({});
   Ravazed& plug = *lib.plug;
   for (int idx : {kPatchSelectionListUpper, kPatchSelectionListLower}) {
-    EXPECT_EQ(plug.GetParam(idx)->GetNDisplayTexts(), 0);
+    EXPECT_EQ(plug.GetParam(idx)->GetNDisplayTexts(), 1);
+    EXPECT_STREQ(plug.GetParam(idx)->GetDisplayText(0), "No bank");
     EXPECT_FALSE(std::isnan(plug.GetParam(idx)->GetNormalized()));
   }
   EXPECT_TRUE(plug.mUpperSinglesFile.empty() && plug.mUpperSinglesFolder.empty());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -207,8 +209,16 @@ TEST_F(PanelArtRun, KnobPointersSweepThreeHundredDegrees) {
 
 TEST_F(PanelArtRun, TwoFrameImagesPaintBothStatesAndRadioStripsEveryButton) {
   ASSERT_EQ(sRun.status, 0) << sRun.output;
+  std::vector<art::ArtImage> plan;
+  std::string error;
+  ASSERT_TRUE(art::PlanImages(&plan, &error)) << error;
   for (const art::ImageRow& row : art::ImageRows()) {
     if (row.frames != 2) continue;
+    // A background on a picture the editor registers with two frames shows the first: both alike.
+    const bool ground = std::any_of(plan.begin(), plan.end(), [&](const art::ArtImage& im) {
+      return im.row == &row && std::string(art::ImageClass(im)) == "ground";
+    });
+    if (ground) continue;
     std::unique_ptr<KitMemBitmap> b = Load(row);
     ASSERT_NE(b, nullptr) << row.file;
     const bool side = row.horizontal;
@@ -319,8 +329,10 @@ TEST(PanelArtCaptions, MistakesAreNamedWithFileAndLine) {
        "page.xml:2: a caption inside"},
       {"unknown image", "<page>\n\n<caption image=\"BG_NONE\" bounds=\"0,0,5,5\"/></page>",
        "page.xml:3: caption on the unknown image \"BG_NONE\""},
-      {"image with frames", "<page><caption image=\"IKNOBROTATERCONTROL_ID2\" bounds=\"0,0,5,5\"/></page>",
-       "an image of 127 frames"},
+      {"frames side by side", "<page><caption image=\"BUTTON_TAB_SIDEBAR_ID\" bounds=\"0,0,5,5\"/></page>",
+       "an image whose 2 frames lie side by side"},
+      {"outside a frame", "<page><caption image=\"IKNOBROTATERCONTROL_ID2\" bounds=\"0,30,5,20\"/></page>",
+       "lies outside \"IKNOBROTATERCONTROL_ID2\" (40x40)"},
       {"outside the image", "<page><caption image=\"BG_ID_OSC\" bounds=\"900,400,100,50\"/></page>",
        "lies outside \"BG_ID_OSC\" (974x440)"},
       {"background without position",

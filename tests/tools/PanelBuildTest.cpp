@@ -201,7 +201,7 @@ TEST(PanelBuild, RefusesWhatTheEditorWouldBuildWrongNamingFileAndLine) {
       {"SysEx index written by hand",
        "<page>\n<knobcontrol type=\"seKnob\" name=\"x\" paramId=\"kPartVolume\" position=\"0,0\" "
        "imageId=\"IKNOBROTATERCONTROL_ID2\" valueBounds=\"0,0,127\" sysexIndex=\"3\" changingByte=\"9\"/>\n</page>",
-       "page.xml:2: sysexIndex and changingByte are written by the build"},
+       "page.xml:2: sysexIndex, sysexIndexTI and changingByte are written by the build"},
       {"CC control outside part copies without channel",
        "<page>\n<knobcontrol type=\"ccKnob\" name=\"x\" paramId=\"kGlobalTempo\" position=\"0,0\" ccNumber=\"7\" "
        "imageId=\"IKNOBROTATERCONTROL_ID2\" valueBounds=\"0,0,127\"/>\n</page>",

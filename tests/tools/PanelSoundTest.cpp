@@ -52,6 +52,7 @@ TEST(SoundRule, AddressKindAndRangeFollowTheByteTheRuleAndTheFixedCases) {
     int cc, page, number;
     int min, max;  // for a menu: lo and hi
     const char* list;
+    int tiCC = -1, tiPage = -1, tiNumber = -1;  // the TI address, where the TI models' differs
   };
   const Case cases[] = {
       {"kFilter1Cutoff", true, 0, "ccKnob", 40, -1, -1, 0, 127, ""},        // byte 49: CC w - 9
@@ -65,7 +66,7 @@ TEST(SoundRule, AddressKindAndRangeFollowTheByteTheRuleAndTheFixedCases) {
       {"kTIOscRingMod", true, 0, "ccKnob", 50, -1, -1, 0, 127, ""},         // the new layout's 59
       {"kArpModeTI", true, 0, "seMenu", -1, 0x71, 15, 0, 8, "arpModeTI"},   // and its 152
       {"kTIUnisonVoices", true, 0, "seMenu", -1, 0x6F, 120, 0, 9, "unisonModeTI"},  // 514, read up to 8
-      {"kEnvFA", true, 0, "ccKnob", 54, -1, -1, 0, 127, ""},                // the filter envelope's 63
+      {"kEnvFA", true, 0, "ccKnob", 59, -1, -1, 0, 127, "", 54},            // classic 68; TI 63, the filter envelope's
       {"kReverbClock", true, 0, "seMenu", -1, 0x71, 20, 0, 17, "delayClock"},  // list C: a SysEx menu
       {"kChorusSpeed", true, 0, "ccButton", 106, -1, -1, 0, 1, ""},
       {"kFilter1n2AdjLink", true, 0, "seButton", -1, 0x71, 122, 0, 1, ""},  // the two-state message
@@ -76,8 +77,10 @@ TEST(SoundRule, AddressKindAndRangeFollowTheByteTheRuleAndTheFixedCases) {
       {"kVocModInput", true, 0, "", -1, -1, -1, 0, 9, "inputList"},          // no address: no MIDI
       {"kPartVolume", false, 3, "seKnob", -1, 0x72, 39, 0, 127, ""},        // a part setting of the multi
       {"kPartMidiChannel", false, 0, "seKnob", -1, 0x72, 34, 0, 15, ""},
-      {"kKbdLocal", false, 0, "seButton", -1, 0x72, 64, 0, 1, ""},          // global: page 72, byte - 9
-      {"kLedMode", false, 0, "seMenu", -1, 0x72, 125, 0, 3, "ledMode"},      // the classic range
+      {"kKbdLocal", false, 0, "seButton", -1, 0x72, 64, 0, 1, "", -1, 0x73, 64},  // global: byte - 9, page 72 / 73
+      {"kLedMode", false, 0, "seMenu", -1, 0x72, 125, 0, 3, "ledMode", -1, 0x73, 125},  // the classic range
+      {"kArpOnOffSW", false, 0, "seButton", -1, 0x73, 26, 0, 1, ""},        // TI only: its one address
+      {"kPartPan", false, 0, "seKnob", -1, 0x72, 43, 0, 127, ""},           // marked: both families
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
@@ -94,6 +97,39 @@ TEST(SoundRule, AddressKindAndRangeFollowTheByteTheRuleAndTheFixedCases) {
     EXPECT_EQ(b.min, c.min);
     EXPECT_EQ(b.max, c.max);
     EXPECT_EQ(b.list, c.list);
+    EXPECT_EQ(b.tiCC, c.tiCC);
+    EXPECT_EQ(b.tiPage, c.tiPage);
+    EXPECT_EQ(b.tiNumber, c.tiNumber);
+  }
+}
+
+// Each family's own address, none where the family lacks the parameter: what the panel check holds
+// a control to on the models of each family.
+TEST(SoundRule, GivesEachFamilyItsOwnAddress) {
+  struct Case {
+    const char* symbol;
+    const char* classic;
+    const char* ti;
+  };
+  const Case cases[] = {
+      {"kFilter1Cutoff", "controller 40", "controller 40"},
+      {"kEnvFA", "controller 59", "controller 54"},
+      {"kMasterTune", "page 72 number 92", "page 73 number 92"},
+      {"kReverbFeedback", "controller 115", "none"},           // the classic shared reverb
+      {"kTIDelayMode", "none", "page 6E number 10"},
+      {"kArpOnOffSW", "none", "page 73 number 26"},            // TI (classic unconfirmed)
+      {"kVocModInput", "none", "none"},                        // the editor's own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    panelsrc::SoundPlace place;
+    place.inPartCopy = Tables().Sound(c.symbol) != nullptr || std::string(c.symbol) == "kReverbFeedback" ||
+                       std::string(c.symbol) == "kVocModInput";
+    SoundBinding b;
+    std::string error;
+    ASSERT_TRUE(panelsrc::SoundRule(Tables(), c.symbol, place, &b, &error)) << error;
+    EXPECT_EQ(b.classic.ToString(), c.classic);
+    EXPECT_EQ(b.ti.ToString(), c.ti);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -225,15 +226,24 @@ int Canvas::TextWidth(const std::string& text, int px, bool bold) {
   return r.right - r.left;
 }
 
-int Canvas::Text(const std::string& text, int px, bool bold, Colour c, double x, double y, double w, double h,
-                 Align align) {
+namespace {
+
+// The glyphs of a line of text in white on black (the red channel is the coverage), and where its
+// top left lands for the placement of Canvas::Text.
+struct TextMask {
+  std::unique_ptr<KitMemBitmap> mask;
+  int left = 0, top = 0;
+};
+
+bool MakeTextMask(const std::string& text, int px, bool bold, double x, double y, double w, double h, Align align,
+                  TextMask* out) {
   KitCachedFont* font = Fonts::Get(px, bold);
-  if (!font || text.empty()) return 0;
-  const int tw = TextWidth(text, px, bold);
+  if (!font || text.empty()) return false;
+  const int tw = Canvas::TextWidth(text, px, bold);
   const int lh = font->GetLineHeight();
   const int pad = 2 + px / 2;  // room for glyphs that reach left of the pen or past the advance
-  // The glyphs in white on black: the red channel is the coverage.
-  KitMemBitmap mask(tw + 2 * pad, lh);
+  out->mask.reset(new KitMemBitmap(tw + 2 * pad, lh));
+  KitMemBitmap& mask = *out->mask;
   std::fill(mask.getBits(), mask.getBits() + size_t(mask.getWidth()) * size_t(lh), 0xff000000u);
   font->SetTextColor(0xffffffffu);
   KitRect r;
@@ -246,14 +256,46 @@ int Canvas::Text(const std::string& text, int px, bool bold, Colour c, double x,
   double ox = x;
   if (align == Align::Centre) ox = x + std::floor((w - tw) / 2);
   else if (align == Align::Right) ox = x + w - tw;
-  const int left = int(std::floor(ox)) - pad;
-  const int top = int(std::floor(y + (h - lh) / 2));
-  for (int my = 0; my < lh; ++my)
+  out->left = int(std::floor(ox)) - pad;
+  out->top = int(std::floor(y + (h - lh) / 2));
+  return true;
+}
+
+}  // namespace
+
+int Canvas::Text(const std::string& text, int px, bool bold, Colour c, double x, double y, double w, double h,
+                 Align align) {
+  TextMask m;
+  if (!MakeTextMask(text, px, bold, x, y, w, h, align, &m)) return 0;
+  const KitMemBitmap& mask = *m.mask;
+  for (int my = 0; my < mask.getHeight(); ++my)
     for (int mx = 0; mx < mask.getWidth(); ++mx) {
       const int cov = Channel(mask.GetPixel(mx, my), 16);
-      if (cov) Blend(left + mx, top + my, c, cov / 255.0);
+      if (cov) Blend(m.left + mx, m.top + my, c, cov / 255.0);
     }
-  return tw;
+  return TextWidth(text, px, bold);
+}
+
+bool Canvas::TextInk(const std::string& text, int px, bool bold, double x, double y, double w, double h, Align align,
+                     int* left, int* top, int* right, int* bottom) {
+  TextMask m;
+  if (!MakeTextMask(text, px, bold, x, y, w, h, align, &m)) return false;
+  const KitMemBitmap& mask = *m.mask;
+  int l = mask.getWidth(), t = mask.getHeight(), r = -1, b = -1;
+  for (int my = 0; my < mask.getHeight(); ++my)
+    for (int mx = 0; mx < mask.getWidth(); ++mx)
+      if (Channel(mask.GetPixel(mx, my), 16)) {
+        l = std::min(l, mx);
+        t = std::min(t, my);
+        r = std::max(r, mx + 1);
+        b = std::max(b, my + 1);
+      }
+  if (r < 0) return false;
+  *left = m.left + l;
+  *top = m.top + t;
+  *right = m.left + r;
+  *bottom = m.top + b;
+  return true;
 }
 
 }  // namespace art

@@ -69,6 +69,10 @@ class Canvas {
            Align align = Align::Centre);
   // The width the text would take.
   static int TextWidth(const std::string& text, int px, bool bold);
+  // The rectangle [left, right) x [top, bottom) of the pixels Text would touch, placed as Text places
+  // it; false when nothing would be drawn.
+  static bool TextInk(const std::string& text, int px, bool bold, double x, double y, double w, double h,
+                      Align align, int* left, int* top, int* right, int* bottom);
 
  private:
   // Blends c over the bounding box of a shape given by its coverage function.

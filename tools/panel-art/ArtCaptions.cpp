@@ -44,6 +44,18 @@ struct Collector {
 
   void Error(const Node& n, const std::string& text) { errors->push_back({n.Where(), text}); }
 
+  // The size of one frame: captions are painted on every frame of an image whose frames are
+  // stacked (a background shows the first). False for an unknown image or frames side by side.
+  bool FrameSize(const std::string& image, int* w, int* h) {
+    int frames = 0;
+    if (!size(image, w, h, &frames)) return false;
+    if (frames <= 1) return true;
+    const ImageRow* row = FindImage(image);
+    if (!row || row->horizontal) return false;
+    *h /= frames;
+    return true;
+  }
+
   // Where an element that holds captions puts its image.
   struct Place {
     std::string image;
@@ -72,8 +84,9 @@ struct Collector {
         if (paints) {
           if (!Numbers(coords, browser ? 4 : 2, &v)) {
             Error(n, std::string("<") + n.name + "> with captions needs " + (browser ? "bounds=\"x,y,w,h\"" : "position=\"x,y\""));
-          } else if (!size(p.image, &w, &h, &frames)) {
-            Error(n, "<" + n.name + "> with captions shows the unknown image \"" + p.image + "\"");
+          } else if (!FrameSize(p.image, &w, &h)) {
+            Error(n, "<" + n.name + "> with captions shows the unknown image \"" + p.image + "\", or one whose frames "
+                     "lie side by side");
           } else {
             p.x = v[0];
             p.y = v[1];
@@ -145,25 +158,30 @@ struct Collector {
       if (label) Error(n, "the label of <" + n.name + "> needs the control's position and image");
       return;
     }
-    if (menu && n.GetOr("well", "yes") != "no") Add(n, place, x - 3, y - 1, w + 6, h + 2, "", CaptionStyle::Well, Align::Left);
-    if (slider && n.GetOr("well", "yes") != "no") Add(n, place, x, y, w, h, "", CaptionStyle::Track, Align::Left);
+    const int owner[4] = {x, y, w, h};
+    if (menu && n.GetOr("well", "yes") != "no")
+      Add(n, place, x - 3, y - 1, w + 6, h + 2, "", CaptionStyle::Well, Align::Left, owner);
+    if (slider && n.GetOr("well", "yes") != "no") Add(n, place, x, y, w, h, "", CaptionStyle::Track, Align::Left, owner);
     if (!label || label->empty()) return;
     const std::string type = n.GetOr("type", "");
     const bool knob = !menu && (type.find("Knob") != std::string::npos || type == "seSliderVer" ||
                                 type == "ccSliderVer" || n.name == "multiFx");
     std::string at = n.GetOr("labelAt", knob ? "below" : "above");
-    if (at == "below") Add(n, place, x - 24, y + h, w + 48, 11, *label, CaptionStyle::Label, Align::Centre);
-    else if (at == "above") Add(n, place, x - (menu ? 3 : 0), y - (menu ? 13 : 12), w + 40, 11, *label, CaptionStyle::Label, Align::Left);
-    else if (at == "left") Add(n, place, x - 124, y, 120, h, *label, CaptionStyle::Label, Align::Right);
-    else if (at == "right") Add(n, place, x + w + 4, y, 120, h, *label, CaptionStyle::Label, Align::Left);
+    if (at == "below") Add(n, place, x - 24, y + h, w + 48, 11, *label, CaptionStyle::Label, Align::Centre, owner);
+    else if (at == "above")
+      Add(n, place, x - (menu ? 3 : 0), y - (menu ? 13 : 12), w + 40, 11, *label, CaptionStyle::Label, Align::Left, owner);
+    else if (at == "left") Add(n, place, x - 124, y, 120, h, *label, CaptionStyle::Label, Align::Right, owner);
+    else if (at == "right") Add(n, place, x + w + 4, y, 120, h, *label, CaptionStyle::Label, Align::Left, owner);
     else Error(n, "labelAt \"" + at + "\" is none of below, above, left, right");
   }
 
   // A caption made from a control, clipped to the image.
   void Add(const Node& n, const Place& place, int x, int y, int w, int h, const std::string& text, CaptionStyle style,
-           Align align) {
+           Align align, const int owner[4]) {
     Caption c;
     c.where = n.Where();
+    c.owned = true;
+    c.ownerX = owner[0], c.ownerY = owner[1], c.ownerW = owner[2], c.ownerH = owner[3];
     c.image = place.image;
     c.text = text;
     c.style = style;
@@ -174,6 +192,12 @@ struct Collector {
     c.w = std::min(place.w, x - place.x + w) - c.x;
     c.h = std::min(place.h, y - place.y + h) - c.y;
     if (c.w <= 0 || c.h <= 0) return;
+    // A centred label keeps its box, so that its text stays centred under its control; the
+    // painting stops at the picture's edge by itself.
+    if (style == CaptionStyle::Label && align == Align::Centre) {
+      c.x = x - place.x;
+      c.w = w;
+    }
     if (!seen.insert({c.image, c.x, c.y, c.w, c.h, c.text, int(c.style), int(c.align), c.size}).second) return;
     out->push_back(c);
   }
@@ -205,7 +229,7 @@ struct Collector {
         static const std::pair<const char*, CaptionStyle> kStyles[] = {
             {"section", CaptionStyle::Section}, {"group", CaptionStyle::Group}, {"label", CaptionStyle::Label},
             {"title", CaptionStyle::Title},     {"well", CaptionStyle::Well},   {"line", CaptionStyle::Line},
-            {"track", CaptionStyle::Track}};
+            {"track", CaptionStyle::Track},     {"body", CaptionStyle::Body}};
         bool found = false;
         for (const auto& s : kStyles)
           if (a.value == s.first) {
@@ -213,7 +237,7 @@ struct Collector {
             found = true;
           }
         if (!found) {
-          Error(n, "caption style \"" + a.value + "\" is none of section, group, label, title, well, line, track");
+          Error(n, "caption style \"" + a.value + "\" is none of section, group, label, title, well, line, track, body");
           return;
         }
       } else if (a.name == "align") {
@@ -256,8 +280,8 @@ struct Collector {
       Error(n, "caption on the unknown image \"" + c.image + "\"");
       return;
     }
-    if (frames != 1) {
-      Error(n, "caption on \"" + c.image + "\", an image of " + std::to_string(frames) + " frames");
+    if (!FrameSize(c.image, &w, &h)) {
+      Error(n, "caption on \"" + c.image + "\", an image whose " + std::to_string(frames) + " frames lie side by side");
       return;
     }
     if (c.x < 0 || c.y < 0 || c.x + c.w > w || c.y + c.h > h) {
@@ -284,9 +308,41 @@ bool CollectCaptions(const panelsrc::PanelSources& sources, const ImageSize& siz
   return errors->size() == before;
 }
 
+bool TextOf(const Caption& c, CaptionText* out) {
+  if (c.text.empty()) return false;
+  const double x = c.x, y = c.y, w = c.w, h = c.h;
+  const Align given = c.alignGiven ? c.align : Align::Left;
+  switch (c.style) {
+    case CaptionStyle::Section: {
+      const double band = std::min(18.0, h);
+      *out = {x + 13, y + 1, w - 18, band - 1, TextSize(c, 9), true, given};
+      return true;
+    }
+    case CaptionStyle::Group:
+      *out = {x + 6, y + 2, w - 12, 12, TextSize(c, 8), true, given};
+      return true;
+    case CaptionStyle::Label:
+      *out = {x, y, w, h, TextSize(c, 9), false, c.align};
+      return true;
+    case CaptionStyle::Title:
+      *out = {x, y, w, h, TextSize(c, 13), true, c.align};
+      return true;
+    case CaptionStyle::Well:
+      *out = {x + 5, y, w - 10, h, TextSize(c, 8), false, given};
+      return true;
+    case CaptionStyle::Line:
+    case CaptionStyle::Track:
+    case CaptionStyle::Body:
+      return false;
+  }
+  return false;
+}
+
 void PaintCaption(Canvas& cv, const Caption& c) {
   using namespace theme;
   const double x = c.x, y = c.y, w = c.w, h = c.h;
+  CaptionText t;
+  const bool text = TextOf(c, &t);
   switch (c.style) {
     case CaptionStyle::Section: {
       cv.FillRoundRect(x, y, w, h, 5, kSectionFill);
@@ -300,27 +356,24 @@ void PaintCaption(Canvas& cv, const Caption& c) {
       cv.FillRoundRect(x + 1, y + band / 2, w - 2, band / 2, 0, kTitleBand);
       cv.Line(x + 1, y + band + 0.5, x + w - 1, y + band + 0.5, 1, kEdgeDark);
       cv.FillRoundRect(x + 6, y + band / 2 - 4, 3, 8, 1, kAccent);
-      cv.Text(c.text, TextSize(c, 9), true, kText, x + 13, y + 1, w - 18, band - 1,
-              c.alignGiven ? c.align : Align::Left);
+      cv.Text(c.text, t.px, t.bold, kText, t.x, t.y, t.w, t.h, t.align);
       break;
     }
     case CaptionStyle::Group:
       cv.StrokeRoundRect(x, y, w, h, 4, 1, kSectionBorder);
-      if (!c.text.empty())
-        cv.Text(c.text, TextSize(c, 8), true, kTextDim, x + 6, y + 2, w - 12, 12, c.alignGiven ? c.align : Align::Left);
+      if (text) cv.Text(c.text, t.px, t.bold, kTextDim, t.x, t.y, t.w, t.h, t.align);
       break;
     case CaptionStyle::Label:
-      cv.Text(c.text, TextSize(c, 9), false, kTextDim, x, y, w, h, c.align);
+      if (text) cv.Text(c.text, t.px, t.bold, kTextDim, t.x, t.y, t.w, t.h, t.align);
       break;
     case CaptionStyle::Title:
-      cv.Text(c.text, TextSize(c, 13), true, kText, x, y, w, h, c.align);
+      if (text) cv.Text(c.text, t.px, t.bold, kText, t.x, t.y, t.w, t.h, t.align);
       break;
     case CaptionStyle::Well:
       cv.FillRoundRect(x, y, w, h, 3, kWell);
       cv.Line(x + 3, y + 1.5, x + w - 3, y + 1.5, 1, Fade(kBlack, 200));
       cv.Line(x + 3, y + h - 0.5, x + w - 3, y + h - 0.5, 1, Fade(kWhite, 26));
-      if (!c.text.empty())
-        cv.Text(c.text, TextSize(c, 8), false, kTextFaint, x + 5, y, w - 10, h, c.alignGiven ? c.align : Align::Left);
+      if (text) cv.Text(c.text, t.px, t.bold, kTextFaint, t.x, t.y, t.w, t.h, t.align);
       break;
     case CaptionStyle::Line:
       if (w >= h) {
@@ -330,6 +383,11 @@ void PaintCaption(Canvas& cv, const Caption& c) {
         cv.Line(x + 0.5, y, x + 0.5, y + h, 1, kEdgeDark);
         cv.Line(x + 1.5, y, x + 1.5, y + h, 1, Fade(kWhite, 22));
       }
+      break;
+    case CaptionStyle::Body:
+      // Its top edge and corners lie above the picture, under the section's title band.
+      cv.FillRoundRect(x, y - 6, w, h + 6, 5, kSectionFill);
+      cv.StrokeRoundRect(x, y - 6, w, h + 6, 5, 1, kSectionBorder);
       break;
     case CaptionStyle::Track:
       if (h >= w) {

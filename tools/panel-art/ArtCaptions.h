@@ -15,6 +15,7 @@
 //   well     a dark recessed field for a display or a menu, with an optional dim text
 //   line     a separator groove (horizontal when wider than high)
 //   track    the groove of a fader (vertical when higher than wide), with scale marks
+//   body     a section's body below its title band (a zone picture that spans several sections)
 // size sets the text height in pixels (6 to 40). Captions are painted in document order.
 #include <functional>
 #include <string>
@@ -25,7 +26,7 @@
 
 namespace art {
 
-enum class CaptionStyle { Section, Group, Label, Title, Well, Line, Track };
+enum class CaptionStyle { Section, Group, Label, Title, Well, Line, Track, Body };
 
 struct Caption {
   std::string image;        // image name
@@ -36,7 +37,20 @@ struct Caption {
   bool alignGiven = false;
   int size = 0;             // 0: the style's own size
   std::string where;        // source file and line
+  // A label or well made from a control: the control's rectangle in panel coordinates.
+  bool owned = false;
+  int ownerX = 0, ownerY = 0, ownerW = 0, ownerH = 0;
 };
+
+// How a caption's text is painted: the text box within the image, the size, weight and alignment.
+struct CaptionText {
+  double x = 0, y = 0, w = 0, h = 0;
+  int px = 0;
+  bool bold = false;
+  Align align = Align::Left;
+};
+// False for a caption that paints no text.
+bool TextOf(const Caption& caption, CaptionText* out);
 
 // Size of the whole image file, for the placement checks.
 using ImageSize = std::function<bool(const std::string& name, int* w, int* h, int* frames)>;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ArtTheme.h"
 
@@ -27,6 +29,10 @@ namespace {
 //   bottom bar 506..567 (status display, MIDI ports, panel size, sync timer, about).
 // Section sizes: oscillator zones 322 x 220, effect sections 322 x 146, multi effects and
 // arpeggiator settings 480 x 196.
+
+// The covers' wordings, one per reason a model lacks what lies under them.
+constexpr const char* kTIOnly = "TI ONLY";                   // the classic models lack it
+constexpr const char* kNotOnThisModel = "NOT ON THIS MODEL";  // an older model of the family lacks it
 
 const ArtLook kLooks[] = {
     // Backgrounds.
@@ -73,19 +79,23 @@ const ArtLook kLooks[] = {
     {"BG_ID_DIST1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_DIST2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_DIST3", Kind::Zone, 314, 124, nullptr, nullptr, 0},
-    {"BG_ID_DIST4", Kind::Zone, 314, 124, nullptr, nullptr, 0},
-    {"BG_ID_DIST5", Kind::Zone, 314, 124, nullptr, nullptr, 0},
-    {"BG_ID_DIST6", Kind::Zone, 314, 124, nullptr, nullptr, 0},
+    // Pictures the editor registers and its own code never shows, on which the panel puts what
+    // comes and goes with a layer (their names are the registry's): the second output's label and
+    // well (tab 4), envelopes 3 and 4 (tab 2), the vocoder's body (tab 5).
+    {"BG_ID_DIST4", Kind::Plain, 160, 36, nullptr, nullptr, 0},
+    {"BG_ID_DIST5", Kind::Plain, 282, 192, nullptr, nullptr, 0},
+    {"BG_ID_DIST6", Kind::Plain, 620, 250, nullptr, nullptr, 0},
     {"BG_ID_FLBANK1", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_FLBANK2", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_FLBANK3", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_FLBANK4", Kind::Zone, 314, 124, nullptr, nullptr, 0},
     {"BG_ID_FLBANK5", Kind::Zone, 314, 124, nullptr, nullptr, 0},
-    {"BG_MULTI_DELAY", Kind::Zone, 484, 158, nullptr, nullptr, 0},
-    {"BG_MULTI_REVERB", Kind::Zone, 484, 158, nullptr, nullptr, 0},
-    {"BG_MULTI_REVERB2", Kind::Zone, 484, 158, nullptr, nullptr, 0},
-    {"BG_ID_CLASSIC_ARP", Kind::Zone, 400, 178, nullptr, nullptr, 0},
-    {"BG_ID_TI_ARP", Kind::Zone, 400, 178, nullptr, nullptr, 0},
+    {"BG_MULTI_DELAY", Kind::Zone, 484, 230, nullptr, nullptr, 0},
+    {"BG_MULTI_REVERB", Kind::Zone, 484, 230, nullptr, nullptr, 0},
+    {"BG_MULTI_REVERB2", Kind::Zone, 484, 230, nullptr, nullptr, 0},
+    // The arpeggiator and patch sections' bodies by family (tab 6).
+    {"BG_ID_CLASSIC_ARP", Kind::Ground, 958, 178, nullptr, nullptr, 0},
+    {"BG_ID_TI_ARP", Kind::Ground, 958, 178, nullptr, nullptr, 0},
 
     // Windows.
     {"BG_ABOUT_ID", Kind::Window, 480, 280, "ABOUT", nullptr, 0},
@@ -95,32 +105,34 @@ const ArtLook kLooks[] = {
     {"BG_RENAME_ID", Kind::Window, 220, 48, "RENAME PATCH", nullptr, 4},
 
     // Covers over what a model lacks, and over shared effects.
-    {"ID_MINI_MXR_OVERLAY", Kind::Cover, 50, 288, "TI SNOW", nullptr, 0},
-    {"ID_MIXER_OVERLAY", Kind::Cover, 960, 288, "VIRUS TI SNOW", "the Snow plays parts 1 to 4", 0},
-    {"ID_OSC3_CTRL_OVERLAY", Kind::Cover, 294, 88, "VIRUS C AND LATER", "oscillator 3", 0},
-    {"ID_OSC3_VOL_OVERLAY", Kind::Cover, 44, 42, "N/A", nullptr, 0},
-    {"ID_OSC2_FM_OVERLAY", Kind::Cover, 112, 32, "C AND LATER", nullptr, 0},
-    {"ID_FILTERBANK_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "filter bank", 0},
-    {"ID_REVERB2_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "reverb (classic models: EFFECTS 1, delay)", 0},
-    {"ID_DIST_OVERLAY", Kind::Cover, 314, 142, "NOT ON THIS MODEL", nullptr, 0},
-    {"ID_ENVFOLLOWER_OVERLAY", Kind::Cover, 314, 132, "NOT ON THIS MODEL", nullptr, 0},
-    {"ID_SURROUND_OVERLAY", Kind::Cover, 60, 58, "N/A", nullptr, 0},
-    {"ID_LFOASSIGN_OVERLAY", Kind::Cover, 296, 50, "VIRUS C AND LATER", nullptr, 0},
-    {"ID_S1D_OVERLAY", Kind::Cover, 312, 24, "VIRUS TI ONLY", nullptr, 0},
-    {"ID_S2S_OVERLAY", Kind::Cover, 154, 24, "TI ONLY", nullptr, 0},
-    {"ID_S4TO6_OVERLAY", Kind::Cover, 628, 84, "NOT ON THIS MODEL", "modulation slots 4 to 6", 0},
-    {"ID_OSC1_MODE_OVERLAY", Kind::Cover, 106, 16, "TI ONLY", nullptr, 0},
-    {"ID_OSC2_MODE_OVERLAY", Kind::Cover, 106, 16, "TI ONLY", nullptr, 0},
-    {"ID_ENV_MODE_OVERLAY", Kind::Cover, 100, 16, "TI ONLY", nullptr, 0},
-    {"ID_COMMON_PAGE_OVERLAY", Kind::Cover, 64, 18, "TI ONLY", nullptr, 0},
-    {"ID_CHORUS_OVERLAY", Kind::Cover, 120, 16, "TI ONLY", nullptr, 0},
-    {"ID_ABOOST_OVERLAY", Kind::Cover, 314, 142, "VIRUS TI ONLY", "character", 0},
-    {"ID_DIST2_OVERLAY", Kind::Cover, 64, 18, "TI ONLY", nullptr, 0},
-    {"ID_DELAY_OVERLAY", Kind::Cover, 120, 16, "TI ONLY", nullptr, 0},
-    {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, "VIRUS TI USER PATTERN", "the steps play with arpeggiator pattern 1 (User)", 0},
-    {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 314, 124, "SHARED DELAY", "edit it on the FX master part", 0},
-    {"BG_ID_DELAY_OVERRIDE2", Kind::Cover, 314, 124, "SHARED REVERB", "edit it on the FX master part", 0},
-    {"BTN_MULTIMODE_LED_PROTECT_ID", Kind::Glass, 960, 18, nullptr, nullptr, 0},
+    {"ID_MINI_MXR_OVERLAY", Kind::Cover, 144, 288, kNotOnThisModel, nullptr, 0},
+    {"ID_MIXER_OVERLAY", Kind::Cover, 960, 288, kNotOnThisModel, nullptr, 0},
+    {"ID_OSC3_CTRL_OVERLAY", Kind::Cover, 294, 88, kNotOnThisModel, nullptr, 0},
+    {"ID_OSC3_VOL_OVERLAY", Kind::Cover, 44, 42, kNotOnThisModel, nullptr, 0},
+    {"ID_OSC2_FM_OVERLAY", Kind::Cover, 112, 32, kNotOnThisModel, nullptr, 0},
+    {"ID_FILTERBANK_OVERLAY", Kind::Cover, 314, 142, kTIOnly, nullptr, 0},
+    {"ID_REVERB2_OVERLAY", Kind::Cover, 314, 142, kTIOnly, nullptr, 0},
+    {"ID_DIST_OVERLAY", Kind::Cover, 314, 142, kNotOnThisModel, nullptr, 0},
+    {"ID_ENVFOLLOWER_OVERLAY", Kind::Cover, 314, 132, kNotOnThisModel, nullptr, 0},
+    {"ID_SURROUND_OVERLAY", Kind::Cover, 76, 58, kNotOnThisModel, nullptr, 0},
+    {"ID_LFOASSIGN_OVERLAY", Kind::Cover, 296, 50, kNotOnThisModel, nullptr, 0},
+    {"ID_S1D_OVERLAY", Kind::Cover, 312, 24, kTIOnly, nullptr, 0},
+    {"ID_S2S_OVERLAY", Kind::Cover, 154, 24, kTIOnly, nullptr, 0},
+    {"ID_S4TO6_OVERLAY", Kind::Cover, 628, 84, kNotOnThisModel, nullptr, 0},
+    {"ID_OSC1_MODE_OVERLAY", Kind::Cover, 106, 16, kTIOnly, nullptr, 0},
+    {"ID_OSC2_MODE_OVERLAY", Kind::Cover, 106, 16, kTIOnly, nullptr, 0},
+    {"ID_ENV_MODE_OVERLAY", Kind::Cover, 100, 16, kTIOnly, nullptr, 0},
+    {"ID_COMMON_PAGE_OVERLAY", Kind::Cover, 64, 18, kTIOnly, nullptr, 0},
+    {"ID_CHORUS_OVERLAY", Kind::Cover, 120, 16, kTIOnly, nullptr, 0},
+    {"ID_ABOOST_OVERLAY", Kind::Cover, 314, 142, kTIOnly, nullptr, 0},
+    {"ID_DIST2_OVERLAY", Kind::Cover, 64, 18, kTIOnly, nullptr, 0},
+    {"ID_DELAY_OVERLAY", Kind::Cover, 120, 16, kTIOnly, nullptr, 0},
+    {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, kTIOnly, nullptr, 0},
+    {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 314, 124, "SET ON THE FX MASTER PART", nullptr, 0},
+    // The TI's user pattern while another pattern plays (tab 6); the classic effect send's column
+    // heading (tab 0). Registered, never shown by the editor's own code.
+    {"BG_ID_DELAY_OVERRIDE2", Kind::Cover, 958, 208, "FOR PATTERN 1 (USER)", nullptr, 0},
+    {"BTN_MULTIMODE_LED_PROTECT_ID", Kind::Plain, 46, 10, nullptr, nullptr, 0},
     {"BG_ID_INDICATOR_PROTECTOR", Kind::Glass, 12, 384, nullptr, nullptr, 0},
 
     // Knobs.
@@ -142,17 +154,18 @@ const ArtLook kLooks[] = {
     {"BTN_OFFON_ID", Kind::TextSwitch, 100, 20, "BANKS", "CATEGORIES", 0},
     {"BUTTON_PRIORITY_ID", Kind::TextSwitch, 84, 16, "LOW NOTES", "HIGH NOTES", 0},
     {"BUTTON_ENAB_DIS_ID", Kind::TextSwitch, 76, 16, "DISABLED", "ENABLED", 0},
-    {"BUTTON_LINKSW_ID", Kind::TextSwitch, 64, 16, "LINK OFF", "LINK ON", 0},
-    {"BUTTON_POLARITY_ID", Kind::TextSwitch, 76, 16, "NEGATIVE", "POSITIVE", 0},
+    // The TI's global arpeggiator and delay switches name themselves (tab 0, TI models only).
+    {"BUTTON_LINKSW_ID", Kind::TextSwitch, 110, 16, "ARPEGGIATOR OFF", "ARPEGGIATOR ON", 0},
+    {"BUTTON_POLARITY_ID", Kind::TextSwitch, 72, 16, "NEGATIVE", "POSITIVE", 0},
     {"BUTTON_SUBWAVE_ID", Kind::TextSwitch, 76, 16, "SQUARE", "TRIANGLE", 0},
     {"BUTTON_MONOPOLYSW", Kind::TextSwitch, 56, 16, "POLY", "MONO", 0},
     {"BUTTON_ONOFFSW_ID1", Kind::TextSwitch, 48, 16, "OFF", "ON", 0},
-    {"BUTTON_GAINSW_ID", Kind::TextSwitch, 56, 16, "OFF", "BOOST", 0},
+    {"BUTTON_GAINSW_ID", Kind::TextSwitch, 84, 16, "GAIN OFF", "GAIN BOOST", 0},
     {"BUTTON_PHONOSW_ID", Kind::TextSwitch, 56, 16, "LINE", "PHONO", 0},
     {"BUTTON_RECEIVESW_ID", Kind::TextSwitch, 72, 16, "IGNORE", "RECEIVE", 0},
     {"BUTTON_PAGESW_ID", Kind::TextSwitch, 60, 16, "PAGE 1", "PAGE 2", 0},
     {"BUTTON_CHORSW_ID", Kind::TextSwitch, 52, 16, "SLOW", "FAST", 0},
-    {"BUTTON_ONOFFSW_ID2", Kind::LedButton, 40, 18, "OFF", "ON", 0},
+    {"BUTTON_ONOFFSW_ID2", Kind::TextSwitch, 84, 16, "DELAY OFF", "DELAY ON", 0},
     {"BUTTON_MIXER_MUTE1_ID", Kind::PartButton, 40, 18, "01", nullptr, 0},
     {"BUTTON_MIXER_MUTE2_ID", Kind::PartButton, 40, 18, "02", nullptr, 0},
     {"BUTTON_MIXER_MUTE3_ID", Kind::PartButton, 40, 18, "03", nullptr, 0},
@@ -169,7 +182,9 @@ const ArtLook kLooks[] = {
     {"BUTTON_MIXER_MUTE14_ID", Kind::PartButton, 40, 18, "14", nullptr, 0},
     {"BUTTON_MIXER_MUTE15_ID", Kind::PartButton, 40, 18, "15", nullptr, 0},
     {"BUTTON_MIXER_MUTE16_ID", Kind::PartButton, 40, 18, "16", nullptr, 0},
-    {"LED_MIXER_MIDI_LARGE_ID", Kind::Led, 14, 14, nullptr, nullptr, 0},
+    // Registered with two frames, never shown by the editor's own code: the pictures under the
+    // character's settings and the envelope follower's (tab 4), which gray with their zones.
+    {"LED_MIXER_MIDI_LARGE_ID", Kind::Plain, 150, 58, nullptr, nullptr, 0},
     {"LED_MIXER_MIDI_ID", Kind::Led, 10, 10, nullptr, nullptr, 0},
     {"BUTTON_PATCHUP_ID", Kind::Arrow, 16, 11, nullptr, nullptr, 0},
     {"BUTTON_PATCHDW_ID", Kind::Arrow, 16, 11, nullptr, nullptr, 1},
@@ -178,13 +193,15 @@ const ArtLook kLooks[] = {
     {"BUTTON_PART_MUTE", Kind::Speaker, 22, 18, nullptr, nullptr, 0},
     {"BUTTON_LINKSW_ID2", Kind::Chain, 24, 16, nullptr, nullptr, 0},
     {"BUTTON_ARP_POWER1", Kind::StepButton, 24, 16, "OFF", "ON", 0},
-    {"BUTTON_ARP_POWER2", Kind::StepButton, 24, 16, "TIE", "TIE", 1},
+    {"BUTTON_ARP_POWER2", Kind::Plain, 152, 58, nullptr, nullptr, 0},
     {"BUTTON_ARP_LENGTH", Kind::LengthStrip, 28, 10, nullptr, nullptr, 0},
 
     // Momentary buttons.
     {"BUTTON_LIB_DISCARD_ID", Kind::Push, 80, 20, "DISCARD", nullptr, 0},
     {"BUTTON_LIB_CANCEL_ID", Kind::Push, 80, 20, "CANCEL", nullptr, 0},
-    {"BUTTON_COPY_BUTTON", Kind::Push, 56, 18, "COPY", nullptr, 0},
+    // Registered, never shown by the editor's own code: the picture under oscillator 3's settings
+    // (tab 2), which grays with its zone.
+    {"BUTTON_COPY_BUTTON", Kind::Plain, 166, 62, nullptr, nullptr, 0},
     {"BTN_EXIT_ABOUT_ID", Kind::Push, 70, 20, "CLOSE", nullptr, 0},
     {"BTN_SEE_ABOUT_ID", Kind::Push, 56, 18, "ABOUT", nullptr, 0},
     {"BTN_EXIT_FIRST_RUN_ID", Kind::Push, 90, 22, "GOT IT", nullptr, 1},
@@ -376,11 +393,14 @@ void PaintWindow(Canvas& cv, const ArtLook& s) {
   WindowBody(cv, s.variant);
 }
 
-// A cover: translucent, hatched, with its message; a shorter text where the first does not fit.
+// A cover: hatched, with its reason in capitals, in as many lines as its width needs. A chip (a
+// cover of a single control or a title band's menu) is opaque and hides what it covers; a larger
+// cover lets the section under it show through.
 void PaintCover(Canvas& cv, const ArtLook& s) {
   const int W = cv.W(), H = cv.H();
+  const bool chip = H < 30;
   const double r = std::min(5.0, H / 4.0);
-  cv.FillRoundRect(0, 0, W, H, r, kCover);
+  cv.FillRoundRect(0, 0, W, H, r, chip ? (kCover | 0xff000000u) : kCover);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       if ((x + y) % 8 != 0) continue;
@@ -388,14 +408,28 @@ void PaintCover(Canvas& cv, const ArtLook& s) {
       if ((p >> 24) > 100) cv.Blend(x, y, Fade(kWhite, 16), 1.0);
     }
   cv.StrokeRoundRect(0, 0, W, H, r, 1, Fade(kWhite, 34));
-  const bool two = s.b && H >= 48;
-  const int size = H >= 100 ? 12 : (H >= 30 ? 10 : 8);
-  const double th = size + 6;
-  const double top = two ? (H - th - 14) / 2.0 : (H - th) / 2.0;
-  std::string text = s.a;
-  if (Canvas::TextWidth(text, size, true) > W - 8) text = "N/A";
-  cv.Text(text, size, true, Fade(kWhite, 230), 0, top, W, th);
-  if (two && Canvas::TextWidth(s.b, 9, false) <= W - 8) cv.Text(s.b, 9, false, Fade(kText, 200), 0, top + th, W, 14);
+  // The words in lines that fit, at the largest size (of the cover's own, down to 7) that lets them.
+  std::vector<std::string> words;
+  for (size_t i = 0, j; i < std::strlen(s.a); i = j + 1) {
+    j = std::string(s.a).find(' ', i);
+    if (j == std::string::npos) j = std::strlen(s.a);
+    words.push_back(std::string(s.a).substr(i, j - i));
+  }
+  for (int size = H >= 100 ? 12 : (H >= 30 ? 10 : 8); size >= 7; --size) {
+    std::vector<std::string> lines;
+    bool fits = true;
+    for (const std::string& w : words) {
+      if (!lines.empty() && Canvas::TextWidth(lines.back() + " " + w, size, true) <= W - 8) lines.back() += " " + w;
+      else lines.push_back(w);
+      fits = fits && Canvas::TextWidth(lines.back(), size, true) <= W - 8;
+    }
+    const double th = size + 4;
+    if ((!fits || th * lines.size() > H - 2) && size > 7) continue;
+    const double top = (H - th * lines.size()) / 2.0;
+    for (size_t i = 0; i < lines.size(); ++i)
+      cv.Text(lines[i], size, true, Fade(kWhite, 230), 0, top + th * i, W, th);
+    break;
+  }
 }
 
 void PaintGlass(Canvas& cv) { cv.FillRoundRect(0, 0, cv.W(), cv.H() / 2.0, 2, Rgb(255, 255, 255, 7)); }
@@ -595,6 +629,8 @@ void PaintFrame(Canvas& cv, const ArtLook& s, int frame, int frames) {
     case Kind::Page: PaintPage(cv); break;
     case Kind::Section: PaintSection(cv); break;
     case Kind::Zone: PaintZone(cv); break;
+    case Kind::Plain: cv.FillRoundRect(0, 0, cv.W(), cv.H(), 0, kSectionFill); break;
+    case Kind::Ground: cv.FillRoundRect(0, 0, cv.W(), cv.H(), 0, kPage); break;
     case Kind::LengthStrip: PaintLengthStrip(cv, s, on); break;
     case Kind::Library: PaintLibrary(cv); break;
     case Kind::Progress: PaintProgress(cv, s); break;
@@ -663,6 +699,28 @@ bool PlanImages(std::vector<ArtImage>* out, std::string* error) {
   return true;
 }
 
+const char* ImageClass(const ArtImage& image) {
+  switch (image.look->kind) {
+    case Kind::Main:
+    case Kind::Page:
+    case Kind::Section:
+    case Kind::Zone:
+    case Kind::Plain:
+    case Kind::Ground:
+    case Kind::Library:
+    case Kind::Window:
+    case Kind::Progress:
+      return "ground";
+    case Kind::Cover:
+      return "cover";
+    case Kind::Glass:
+    case Kind::Blank:
+      return "glass";
+    default:
+      return "control";
+  }
+}
+
 std::unique_ptr<Canvas> PaintImage(const ArtImage& image, const std::vector<const Caption*>& captions) {
   std::unique_ptr<Canvas> out(new Canvas(image.width, image.height));
   const int frames = image.row->frames;
@@ -677,6 +735,7 @@ std::unique_ptr<Canvas> PaintImage(const ArtImage& image, const std::vector<cons
   for (int f = 0; f < frames; ++f) {
     Canvas frame(fw, fh);
     PaintFrame(frame, *image.look, f, frames);
+    for (const Caption* c : captions) PaintCaption(frame, *c);  // the same on every frame
     KitBlit(&out->Bitmap(), &frame.Bitmap(), sideBySide ? f * fw : 0, sideBySide ? 0 : f * fh, 0, 0, fw, fh, 1.0f,
             KIT_BLIT_MODE_COPY);
   }

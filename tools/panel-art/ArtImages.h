@@ -16,6 +16,9 @@ enum class Kind {
   Page,         // the background of a main tab's page
   Section,      // the background of a section
   Zone,         // the body of a zone: a section below its title band, on the page's ground
+  Plain,        // a patch of a section's ground, for what a layer shows inside a section
+  Ground,       // a patch of the page's ground, for a zone that spans several sections (their bodies
+                // are captions)
   Library,      // the two slot grids of the librarian
   Progress,     // the processing overlay, 1124 x 567
   Window,       // a window with a title bar and text
@@ -65,6 +68,10 @@ bool PlanImages(std::vector<ArtImage>* out, std::string* error);
 
 // The largest side the editor's image loader accepts.
 constexpr int kMaxImageSide = 16384;
+
+// What an image is to the panel check: "ground" (a background that hides what lies under it),
+// "cover" (a cover over what a model lacks), "glass" (a clear face over a caption) or "control".
+const char* ImageClass(const ArtImage& image);
 
 // Draws the image with the captions that belong to it, in their order.
 std::unique_ptr<Canvas> PaintImage(const ArtImage& image, const std::vector<const Caption*>& captions);

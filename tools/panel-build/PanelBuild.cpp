@@ -107,7 +107,8 @@ const std::map<Kind, std::set<std::string>>& AllowedAttributes() {
                        "white"}},
       {Kind::Radio, {"name", "position", "buttons"}},
       {Kind::Control, {"type", "name", "position", "length", "valueBounds", "changingByte", "biDirectLink",
-                       "valueDisplay", "valueList", "ccNumber", "sysexIndex", "msgZeroVal", "color", "white", "sysex"}},
+                       "valueDisplay", "valueList", "ccNumber", "sysexIndex", "msgZeroVal", "color", "white", "sysex",
+                       "sysexTI", "ccNumberTI", "sysexIndexTI"}},
   };
   return table;
 }
@@ -332,15 +333,16 @@ class Builder {
                    " texts; the menu has hi - lo = " + std::to_string(count) + " values");
   }
 
-  // The SysEx message of a control: page, part and parameter number.
-  std::string Sysex(const Node& n, const Scope& s) {
-    if (n.Get("sysexIndex") || n.Get("changingByte")) {
-      Error(n, "sysexIndex and changingByte are written by the build: give sysex=\"page part number\"");
+  // The SysEx message of a control (attribute sysex, or its TI address sysexTI): page, part and
+  // parameter number.
+  std::string Sysex(const Node& n, const Scope& s, const std::string& attr = "sysex") {
+    if (n.Get("sysexIndex") || n.Get("changingByte") || n.Get("sysexIndexTI")) {
+      Error(n, "sysexIndex, sysexIndexTI and changingByte are written by the build: give sysex=\"page part number\"");
       return "";
     }
-    const std::string* v = n.Get("sysex");
+    const std::string* v = n.Get(attr);
     if (!v) {
-      Error(n, "a SysEx control needs sysex=\"page part number\" (hexadecimal)");
+      Error(n, "a SysEx control needs " + attr + "=\"page part number\" (hexadecimal)");
       return "";
     }
     std::vector<std::string> t;
@@ -353,17 +355,17 @@ class Builder {
       const long b = std::strtol(t[i].c_str(), &end, 16);
       ok = t[i].size() <= 2 && *end == 0;
       if (ok && b > 0x7F) {
-        Error(n, "sysex=\"" + *v + "\": byte " + t[i] + " is above 7F");
+        Error(n, attr + "=\"" + *v + "\": byte " + t[i] + " is above 7F");
         return "";
       }
       bytes[i] = int(b);
     }
     if (!ok) {
-      Error(n, "sysex=\"" + *v + "\" is not three hexadecimal bytes: page, part and parameter number");
+      Error(n, attr + "=\"" + *v + "\" is not three hexadecimal bytes: page, part and parameter number");
       return "";
     }
     if (s.lastPart < 0 && bytes[1] > 0x0F) {
-      Error(n, "sysex=\"" + *v + "\": part byte " + t[1] + " outside part copies names no part (00 to 0F)");
+      Error(n, attr + "=\"" + *v + "\": part byte " + t[1] + " outside part copies names no part (00 to 0F)");
       return "";
     }
     char text[64];
@@ -375,7 +377,7 @@ class Builder {
     return std::to_string(mTemplates.size() - 1);
   }
 
-  void Control(const Node& n, const Scope& s, std::string* sysexIndex) {
+  void Control(const Node& n, const Scope& s, std::string* sysexIndex, std::string* sysexIndexTI) {
     const std::string type = n.GetOr("type", "");
     const ControlType* t = nullptr;
     for (const ControlType& c : kControlTypes)
@@ -407,11 +409,14 @@ class Builder {
     }
     if (t->sysex) {
       *sysexIndex = Sysex(n, s);
-    } else if (n.Get("sysex")) {
+      if (n.Get("sysexTI")) *sysexIndexTI = Sysex(n, s, "sysexTI");
+    } else if (n.Get("sysex") || n.Get("sysexTI")) {
       Error(n, "sysex on a " + type + ", which sends no SysEx");
     }
+    if (!t->cc && n.Get("ccNumberTI")) Error(n, "ccNumberTI on a " + type + ", which sends no control change");
     if (t->cc) {
       Int(n, "ccNumber", 0, 127, true, &x);
+      if (n.Get("ccNumberTI")) Int(n, "ccNumberTI", 0, 127, true, &x);
       if (s.lastPart < 0) {
         const std::string* c = n.Get("channel");
         if (!c || !ParseInt(*c, &x) || x < 1 || x > 16)
@@ -467,7 +472,7 @@ class Builder {
       Error(n, "<" + n.name + "> needs a name for its parameter");
 
     std::vector<long> v;
-    std::string sysexIndex;
+    std::string sysexIndex, sysexIndexTI;
     Scope inner = s;
     switch (rule->kind) {
       case Kind::Layer:
@@ -548,7 +553,7 @@ class Builder {
         break;
       }
       case Kind::Control:
-        Control(n, s, &sysexIndex);
+        Control(n, s, &sysexIndex, &sysexIndexTI);
         break;
       case Kind::Caption:
       case Kind::Canvas:
@@ -561,6 +566,8 @@ class Builder {
       if (a.name == "sysex") {
         e->SetAttribute("sysexIndex", sysexIndex.c_str());
         e->SetAttribute("changingByte", "9");
+      } else if (a.name == "sysexTI") {
+        e->SetAttribute("sysexIndexTI", sysexIndexTI.c_str());
       } else {
         e->SetAttribute(a.name.c_str(), a.value.c_str());
       }

@@ -9,6 +9,8 @@
 //                      <sysex> entry (00 20 33 01, device ID 00, the three bytes, value 00); the
 //                      control gets its sysexIndex and changingByte 9. Inside part copies the part
 //                      byte is the copy's own, whatever the source writes.
+//   sysexTI="73 00 5C" the control's TI address where the TI models' differs (its sysexIndexTI);
+//   ccNumberTI="54"    likewise on a CC control. The editor sends these on a TI model.
 //   <caption .../>     painted onto the images by the art tool; left out of the description.
 // Value lists come from list tables (value-lists.tsv form: columns list, entries, texts joined by
 // " | "): the device tables and the panel's own resources/panel/lists.tsv.

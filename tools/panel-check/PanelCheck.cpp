@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +46,12 @@ using namespace RavazedParam;
 
 constexpr int kPanelW = 1124, kPanelH = 567;
 constexpr int kModels = 7, kTabs = 7, kParts = 16;
+// Two captions keep at least this many pixels apart (two words' space: closer, they read as one),
+// a caption and a control it does not label at least kControlGap.
+constexpr int kCaptionGap = 6, kControlGap = 3;
+// A label drawn by itself (a row number) lies within kLabelReach pixels of a control; a column
+// heading has a control below it within kColumnReach (a matrix row or two may lie under covers).
+constexpr int kLabelReach = 10, kColumnReach = 80;
 
 // Sets an environment variable for the life of the object.
 class Env {
@@ -105,6 +113,7 @@ class Checker {
     } done{this};
     if (!Start()) return;
     mControls = ControlsByParam();
+    LoadCaptionMap();
     CheckLog();
     CheckLayers();
     CheckLists();
@@ -407,6 +416,19 @@ class Checker {
         if (!found) Error(NameOf(i) + " (" + type + ") is not found at its address, " + where);
         else if (found->ParamIdx() != i)
           Error("the lookup cell of " + NameOf(i) + " (" + type + ", " + where + ") holds " + NameOf(found->ParamIdx()));
+        if (!a->mTIAddress) continue;
+        // Its TI address, in the same table.
+        IControl* foundTI = nullptr;
+        if (type[0] == 's') {
+          const SysExTemplate m = a->mSysExMessagesTI.message(0);
+          SysExControlTable* table = mConfig->sysexTableFor(type, i);
+          if (m.size() > 7 && table) foundTI = table->lookup(m[6], m[5], m[7]);
+        } else {
+          CCControlTable* table = mConfig->ccTableFor(type, i, a->mPart);
+          if (table) foundTI = table->lookup(a->mPart + 1, a->mCCNumberTI);
+        }
+        ++cells;
+        if (!foundTI || foundTI->ParamIdx() != i) Error(NameOf(i) + " (" + type + ") is not found at its TI address");
       }
     }
     Count("lookup registrations checked", cells);
@@ -548,6 +570,7 @@ class Checker {
       if ((a->mActionType != kCCContinuous && a->mActionType != kCCMenu && a->mActionType != kCCButton) ||
           a->mCCNumber != b.ccNumber || (perPart && a->mPart != part))
         Error(NameOf(index) + " does not send controller " + std::to_string(b.ccNumber) + " of its part");
+      CheckTIAddress(index, part, b, perPart);
       return;
     }
     if (a->mSysExMessages.empty() || a->mSysExMessages[0].size() < 9) {
@@ -558,6 +581,27 @@ class Checker {
     if (m[5] != b.page || m[7] != b.number || m[6] != (perPart ? part : 0))
       Error(NameOf(index) + " sends page " + std::to_string(m[5]) + " part " + std::to_string(m[6]) + " number " +
             std::to_string(m[7]) + ", not its address");
+    CheckTIAddress(index, part, b, perPart);
+  }
+
+  // The TI address the rule gives (where the TI models' differs), and none where it gives none.
+  void CheckTIAddress(int index, int part, const panelsrc::SoundBinding& b, bool perPart) {
+    const ControlAction* a = mPlug->GetParam(index)->mControlAction;
+    const bool wanted = b.tiCC >= 0 || b.tiPage >= 0;
+    if (a->mTIAddress != wanted) {
+      Error(NameOf(index) + (wanted ? " has no TI address; the TI models' is " + b.ti.ToString()
+                                    : " has a TI address, though both families address it alike"));
+      return;
+    }
+    if (!wanted) return;
+    if (b.tiCC >= 0 && a->mCCNumberTI != b.tiCC)
+      Error(NameOf(index) + " sends controller " + std::to_string(a->mCCNumberTI) + " on the TI models, not " +
+            std::to_string(b.tiCC));
+    if (b.tiPage >= 0) {
+      const SysExTemplate m = a->mSysExMessagesTI.message(0);
+      if (m.size() < 9 || m[5] != b.tiPage || m[7] != b.tiNumber || m[6] != (perPart ? part : 0))
+        Error(NameOf(index) + " does not send its TI address " + b.ti.ToString());
+    }
   }
 
   // ---- Multi and global settings ----
@@ -661,12 +705,11 @@ class Checker {
     TabSwitchFunctions::mainTabSwitch(mPlug.get(), kMainTab, tab, model, part);
   }
 
-  // The multi's settings view (what the editor does for kMultiSettings at 1).
-  void ShowMultiSettings() {
-    for (ControlLayer* l : {mPlug->mMidivolrxtiLayer, mPlug->mMidivolrxcLayer, mPlug->mMegaMixerOverlayerLayer})
-      if (l) l->Hide(true);
-    if (ControlLayer* mixer = mPlug->mMultiModeMixerLayer)
-      for (int id : {10, 20, 30}) mixer->showMultiLayers(id);
+  // The multi's settings view, or its mixer view again, as the view switch gives them (on a TI model
+  // the classic zones are grayed).
+  void ShowMultiSettings(bool on) {
+    mPlug->GetParam(kMultiSettings)->mValue = on ? 1 : 0;
+    mPlug->OnParamChange(kMultiSettings);
   }
 
   // One zone of each section of the part layer shown (the steps of the user pattern all or none).
@@ -755,16 +798,21 @@ class Checker {
         const std::string view = m + ", tab " + std::to_string(tab);
         ShowView(tab, model, 0);
         CheckZones(view, tab, 0, model, int(mPlug->GetParam(Index("kArpPattern"))->mValue) == 0);
-        CheckOverlaps(view);
+        CheckView(view, model);
         if (tab == 0) {
-          ShowMultiSettings();
-          CheckOverlaps(view + ", settings");
+          ShowMultiSettings(true);
+          CheckView(view + ", settings", model);
+          ShowMultiSettings(false);
         }
         for (const Mode& mode : kModes) {
           if (mode.tab != tab) continue;
           const int base = Index(mode.symbol);
           IParam* p = mPlug->GetParam(base);
           const double keep = p->mValue;
+          // A mode parameter the family lacks keeps its value there: the other values' views are
+          // checked for their zones and overlaps only.
+          const panelsrc::SoundBinding* modeBinding = BindingOf(base);
+          const bool familyHasMode = !modeBinding || (model >= 5 ? modeBinding->ti : modeBinding->classic).Present();
           for (int v = int(p->mMin); v <= int(p->mMax); ++v) {
             for (int part : {0, kParts - 1}) {
               IParam* pp = mPlug->GetParam(base + part);
@@ -773,7 +821,7 @@ class Checker {
               ShowView(tab, model, part);
               const std::string pv = view + ", part " + std::to_string(part + 1) + ", " + mode.symbol + " " + std::to_string(v);
               CheckZones(pv, tab, part, model, int(mPlug->GetParam(Index("kArpPattern") + part)->mValue) == 0);
-              if (part == 0) CheckOverlaps(pv);
+              if (part == 0) CheckView(pv, model, familyHasMode || v == int(keep));
               CheckNotGrayed(pv, base + part, mode.symbol);
               pp->mValue = keepPart;
             }
@@ -795,6 +843,324 @@ class Checker {
     ShowView(0, 3, 0);
     Count("distinct views checked for overlaps", mViewsChecked);
     Count("most parameter controls shown at once", mMostShown);
+    Count("controls checked at their family's address (control and family)", long(mAddressChecked.size()));
+    if (mHaveCaptions) Count("captions checked (caption and view)", mCaptionsChecked);
+  }
+
+  // One view: the parameter controls apart, each control a click reaches at its family's address,
+  // the captions apart and each over what it labels. A view already seen (the same controls shown
+  // on the same family) is not checked again.
+  void CheckView(const std::string& view, int model, bool reachable = true) {
+    CheckOverlaps(view);
+    if (!reachable) return;  // a mode value the family never sets: only the layout above
+    std::vector<Painted> painted = PaintedNow();
+    std::string signature = model >= 5 ? "TI:" : "classic:";
+    for (const Painted& p : painted)
+      signature += std::to_string(reinterpret_cast<uintptr_t>(p.control)) + (p.control->IsGrayed() ? "g," : ",");
+    if (!mFullViewsSeen.insert(signature).second) return;
+    CheckFamilyAddresses(view, model, painted);
+    if (mHaveCaptions) CheckCaptions(view, painted);
+  }
+
+  // ---- Every control shown, in paint order ----
+
+  struct Painted {
+    IControl* control;
+    std::string image;  // the picture of a bitmap control, by name; empty for others
+    std::string cls;    // its class in the caption map (ground, cover, glass, control)
+    bool background;    // a bitmap without parameter (a background, a cover, a glass)
+  };
+
+  // The GUI's controls (the panel's background first), then the layers as they paint: each visible
+  // layer's own controls before its sub-layers.
+  std::vector<Painted> PaintedNow() {
+    std::vector<Painted> out;
+    auto add = [&](IControl* c) {
+      Painted p{c, "", "", false};
+      if (auto* b = dynamic_cast<IBitmapControl*>(c)) {
+        auto it = mImageOfBitmap.find(b->mBitmap.mData);
+        if (it != mImageOfBitmap.end()) {
+          p.image = it->second;
+          auto k = mImageClass.find(p.image);
+          if (k != mImageClass.end()) p.cls = k->second;
+        }
+        p.background = c->ParamIdx() < 0;
+      }
+      out.push_back(p);
+    };
+    for (int i = 0; i < mGui->NControls(); ++i)
+      if (!mGui->GetControl(i)->IsHidden()) add(mGui->GetControl(i));
+    std::function<void(ControlLayer*)> visit = [&](ControlLayer* l) {
+      if (!l->mVisible) return;
+      for (IControl* c : l->mControls)
+        if (!c->IsHidden()) add(c);
+      for (ControlLayer* sub : l->mSubLayers) visit(sub);
+    };
+    for (ControlLayer* l : mGui->mLayers) visit(l);
+    return out;
+  }
+
+  // A click reaches the control: at its middle, or (a strip of buttons partly under a cover) at one
+  // of the points of a 5 x 5 grid over it, no cover, window or other control lies above it.
+  bool Live(IControl* c) {
+    const IRECT& r = *c->GetRECT();
+    if (r.W() <= 0 || r.H() <= 0) return false;
+    if (mGui->HitTest(r.MidX(), r.MidY()) == c) return true;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j)
+        if (mGui->HitTest(r.L + r.W() * (2 * i + 1) / 10, r.T + r.H() * (2 * j + 1) / 10) == c) return true;
+    return false;
+  }
+
+  // ---- The address each family's models send ----
+
+  // The device tables' addresses of a parameter (none for a parameter they do not know).
+  const panelsrc::SoundBinding* BindingOf(int index) {
+    const ParamSymbolRow* row = RowOf(index);
+    if (!row) return nullptr;
+    auto it = mBindings.find(row->index);
+    if (it != mBindings.end()) return it->second ? &*it->second : nullptr;
+    std::optional<panelsrc::SoundBinding> found;
+    for (bool inCopy : {row->count > 1, false}) {
+      panelsrc::SoundPlace place;
+      place.inPartCopy = inCopy;
+      panelsrc::SoundBinding b;
+      std::string error;
+      if (panelsrc::SoundRule(mTables, row->name, place, &b, &error)) {
+        found = b;
+        break;
+      }
+    }
+    auto& slot = mBindings[row->index] = found;
+    return slot ? &*slot : nullptr;
+  }
+
+  // What the action of a parameter sends on a model of the family.
+  static panelsrc::DeviceAddress Sent(const ControlAction* a, bool ti) {
+    panelsrc::DeviceAddress out;
+    const bool tiAddress = ti && a->mTIAddress;
+    switch (a->mActionType) {
+      case kCCMenu:
+      case kCCContinuous:
+      case kCCButton:
+        out.cc = tiAddress ? a->mCCNumberTI : a->mCCNumber;
+        break;
+      case kSysExMenu:
+      case kSysExButton:
+      case kSysExContinuous: {
+        const SysExMessageList& list = tiAddress ? a->mSysExMessagesTI : a->mSysExMessages;
+        if (list.empty() || list.messageSize() <= size_t(kSysExParamIndex)) break;
+        const SysExTemplate m = list.message(0);
+        out.page = m[kSysExPageIndex];
+        out.number = m[kSysExParamIndex];
+        break;
+      }
+      default:
+        break;
+    }
+    return out;
+  }
+
+  void CheckFamilyAddresses(const std::string& view, int model, const std::vector<Painted>& painted) {
+    const bool ti = model >= 5;
+    const char* family = ti ? "TI" : "classic";
+    for (const Painted& p : painted) {
+      const int i = p.control->ParamIdx();
+      if (i < 0 || p.background) continue;
+      ControlAction* a = mPlug->GetParam(i)->mControlAction;
+      if (!a || mAddressChecked.count({p.control, ti}) || !Live(p.control)) continue;
+      mAddressChecked.insert({p.control, ti});
+      const panelsrc::SoundBinding* b = BindingOf(i);
+      if (!b) continue;  // a setting of the editor's own
+      const panelsrc::DeviceAddress sent = Sent(a, ti), wanted = ti ? b->ti : b->classic;
+      if (!sent.Present()) continue;  // the editor sends it itself (the multi push, the global dump)
+      if (!wanted.Present())
+        Error(view + ": " + NameOf(i) + " takes clicks on the " + family + " models, which lack it, and sends " +
+              sent.ToString() + " there; it belongs under a cover or in a layer of the other family");
+      else if (sent != wanted)
+        Error(view + ": " + NameOf(i) + " sends " + sent.ToString() + " on the " + family +
+              " models; the device tables give " + wanted.ToString());
+    }
+  }
+
+  // ---- Captions: apart, over what they label, never half under a cover ----
+
+  struct MapCaption {
+    std::string image, style, text;
+    IRECT box;           // in the image
+    bool hasInk = false;
+    IRECT ink;           // the pixels the text touches, in the image
+    bool owned = false;
+    IRECT owner;         // the control it labels, in panel coordinates
+  };
+
+  static bool ParseRect(const std::string& text, bool sizes, IRECT* r) {
+    int v[4];
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+    *r = sizes ? IRECT(v[0], v[1], v[0] + v[2], v[1] + v[3]) : IRECT(v[0], v[1], v[2], v[3]);
+    return true;
+  }
+
+  void LoadCaptionMap() {
+    if (mOpt.captions.empty()) return;
+    std::ifstream in(mOpt.captions);
+    if (!in) {
+      Error("the caption map " + mOpt.captions + " cannot be read");
+      return;
+    }
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> f;
+      std::stringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+      MapCaption c;
+      if (f.size() == 3 && f[0] == "image") {
+        mImageClass[f[1]] = f[2];
+      } else if (f.size() == 7 && f[0] == "caption" && ParseRect(f[4], true, &c.box) &&
+                 (f[5] == "-" || ParseRect(f[5], false, &c.ink)) && (f[6] == "-" || ParseRect(f[6], true, &c.owner))) {
+        c.image = f[1];
+        c.style = f[2];
+        c.text = f[3];
+        c.hasInk = f[5] != "-";
+        c.owned = f[6] != "-";
+        mCaptionsOf[c.image].push_back(c);
+      } else {
+        Error("caption map, line " + std::to_string(number) + ": neither an image nor a caption");
+      }
+    }
+    for (const ImageRow& row : kImageRows) {
+      const IBitmap b = mConfig->getImageByName(mGui, row.name);
+      if (b.mData) mImageOfBitmap[b.mData] = row.name;
+    }
+    mHaveCaptions = true;
+  }
+
+  static bool Contains(const IRECT& outer, const IRECT& inner) {
+    return outer.L <= inner.L && outer.T <= inner.T && inner.R <= outer.R && inner.B <= outer.B;
+  }
+  static bool Meets(const IRECT& a, const IRECT& b) { return a.L < b.R && b.L < a.R && a.T < b.B && b.T < a.B; }
+  // The distance between two rectangles: the larger of the horizontal and vertical gaps (negative
+  // when they overlap).
+  static int Gap(const IRECT& a, const IRECT& b) {
+    return std::max(std::max(a.L - b.R, b.L - a.R), std::max(a.T - b.B, b.T - a.B));
+  }
+  static IRECT Moved(const IRECT& r, int dx, int dy) { return IRECT(r.L + dx, r.T + dy, r.R + dx, r.B + dy); }
+
+  void CheckCaptions(const std::string& view, const std::vector<Painted>& painted) {
+    struct Placed {
+      const MapCaption* c;
+      IRECT area;      // the ink of a text, else the box
+      IRECT box;
+      size_t order;    // paint order of its picture
+      IControl* on;    // the control whose picture carries it
+    };
+    std::vector<Placed> placed;
+    for (size_t k = 0; k < painted.size(); ++k) {
+      const Painted& p = painted[k];
+      auto it = mCaptionsOf.find(p.image);
+      if (it == mCaptionsOf.end()) continue;
+      const IRECT& r = *p.control->GetRECT();
+      const std::vector<MapCaption>& own = it->second;
+      for (size_t n = 0; n < own.size(); ++n) {
+        const MapCaption& c = own[n];
+        // A caption that a later well or section of the same picture paints over is not seen.
+        const IRECT area = c.hasInk ? c.ink : c.box;
+        bool under = false;
+        for (size_t m = n + 1; m < own.size() && !under; ++m)
+          under = (own[m].style == "well" || own[m].style == "section" || own[m].style == "body") &&
+                  Contains(own[m].box, area);
+        if (!under) placed.push_back({&c, Moved(area, r.L, r.T), Moved(c.box, r.L, r.T), k, p.control});
+      }
+    }
+    auto describe = [](const Placed& p) {
+      return "the " + p.c->style + (p.c->text.empty() ? std::string() : " \"" + p.c->text + "\"") + " at " +
+             Rect(p.box);
+    };
+    // What is painted over each caption: a background hides it, a cover covers it.
+    std::vector<const Placed*> visible;
+    for (const Placed& p : placed) {
+      bool hidden = false, covered = false, cut = false;
+      for (size_t k = p.order + 1; k < painted.size() && !hidden; ++k) {
+        const Painted& over = painted[k];
+        if (!over.background || (over.cls != "ground" && over.cls != "cover")) continue;
+        const IRECT& r = *over.control->GetRECT();
+        if (over.cls == "ground" && Contains(r, p.area)) hidden = true;
+        if (over.cls == "cover" && Contains(r, p.area)) covered = true;
+        if (over.cls == "cover" && Meets(r, p.area) && !Contains(r, p.area)) cut = true;
+      }
+      if (hidden) continue;
+      ++mCaptionsChecked;
+      if (p.c->hasInk && !Contains(*p.on->GetRECT(), p.area)) Error(view + ": " + describe(p) + " is cut at its picture's edge");
+      if (cut && !covered) Error(view + ": " + describe(p) + " sticks out of a cover");
+      if (!covered) visible.push_back(&p);
+    }
+    // Texts apart from each other and from the controls they do not label.
+    std::vector<const Placed*> texts;
+    for (const Placed* p : visible)
+      if (p->c->hasInk) texts.push_back(p);
+    std::sort(texts.begin(), texts.end(), [](const Placed* a, const Placed* b) { return a->area.L < b->area.L; });
+    for (size_t a = 0; a < texts.size(); ++a)
+      for (size_t b = a + 1; b < texts.size() && texts[b]->area.L < texts[a]->area.R + kCaptionGap; ++b) {
+        const Placed& x = *texts[a];
+        const Placed& y = *texts[b];
+        if (x.c->text == y.c->text && x.area.L == y.area.L && x.area.T == y.area.T) continue;  // one text twice
+        if (Gap(x.area, y.area) < kCaptionGap)
+          Error(view + ": " + describe(x) + " and " + describe(y) + " are " +
+                (Meets(x.area, y.area) ? std::string("painted over each other") :
+                                         std::to_string(Gap(x.area, y.area)) + " px apart"));
+      }
+    std::vector<const Painted*> controls;
+    for (const Painted& p : painted)
+      if (!p.background) controls.push_back(&p);
+    for (const Placed* t : texts)
+      for (const Painted* p : controls) {
+        const IRECT& r = *p->control->GetRECT();
+        // A well is the ground a control sits on; a glass face lies over its caption on purpose.
+        if (t->c->style == "well" || p->control == t->on || p->cls == "glass" || r.W() <= 0 ||
+            Gap(r, t->area) >= kControlGap)
+          continue;
+        if (t->c->owned && r.L == t->c->owner.L && r.T == t->c->owner.T && r.R == t->c->owner.R &&
+            r.B == t->c->owner.B)
+          continue;  // the control it labels
+        Error(view + ": " + describe(*t) + " comes within " + std::to_string(std::max(0, Gap(r, t->area))) +
+              " px of " + (p->control->ParamIdx() >= 0 ? NameOf(p->control->ParamIdx()) : "a control") + " " + Rect(r));
+      }
+    // A label or an empty well has its control under it (a heading its column below it, a row
+    // label its row beside it), and greys with it.
+    for (const Placed* p : visible) {
+      const bool label = p->c->style == "label";
+      const bool emptyWell = p->c->style == "well" && p->c->text.empty();
+      if (!label && !emptyWell) continue;
+      const IRECT& b = p->box;
+      IControl* served = nullptr;
+      for (const Painted* q : controls) {
+        const IRECT& r = *q->control->GetRECT();
+        if (r.W() <= 0) continue;
+        const bool under =
+            p->c->owned ? (r.L == p->c->owner.L && r.T == p->c->owner.T && r.R == p->c->owner.R && r.B == p->c->owner.B)
+                        : Gap(r, b) < kLabelReach || (r.L < b.R && b.L < r.R && r.T >= b.B && r.T - b.B < kColumnReach) ||
+                              (r.T < b.B && b.T < r.B && r.L >= b.R && r.L - b.R < kLabelReach);
+        if (under && Live(q->control)) {
+          served = q->control;
+          break;
+        }
+      }
+      // A heading of a column of row labels (the matrix's slot numbers) has them below it.
+      bool headsLabels = false;
+      if (!served && !p->c->owned)
+        for (const Placed* q : visible)
+          headsLabels = headsLabels || (q != p && q->c->style == "label" && q->c->hasInk && q->area.L < b.R &&
+                                        b.L < q->area.R && q->area.T >= b.B && q->area.T - b.B < kColumnReach);
+      if (!served && !headsLabels) {
+        Error(view + ": " + describe(*p) + " has no control under it that takes clicks");
+      } else if (p->c->owned && served->IsGrayed() && !p->on->IsGrayed()) {
+        Error(view + ": " + describe(*p) + " stays bright while its control " +
+              (served->ParamIdx() >= 0 ? NameOf(served->ParamIdx()) + " " : std::string()) +
+              "is grayed: it belongs on its zone's picture");
+      }
+    }
   }
 
   // ---- The encrypted description's size ----
@@ -822,7 +1188,14 @@ class Checker {
   IGraphics* mGui = nullptr;
   UIConfigManager* mConfig = nullptr;
   std::set<std::string> mErrorsSeen;
-  std::set<std::string> mViewsSeen;
+  std::set<std::string> mViewsSeen, mFullViewsSeen;
+  std::set<std::pair<IControl*, bool>> mAddressChecked;  // (control, TI family) done
+  std::map<int, std::optional<panelsrc::SoundBinding>> mBindings;
+  std::map<std::string, std::string> mImageClass;
+  std::map<std::string, std::vector<MapCaption>> mCaptionsOf;
+  std::map<const KitBitmap*, std::string> mImageOfBitmap;
+  bool mHaveCaptions = false;
+  long mCaptionsChecked = 0;
   std::map<int, std::vector<IControl*>> mControls;
   long mViewsChecked = 0, mMostShown = 0;
   bool mFinished = false;

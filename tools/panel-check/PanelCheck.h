@@ -10,6 +10,11 @@
 //   - one control per element of the description; the controls the editor fetches or sets;
 //   - no lookup cell holding another parameter's control than the one registered there;
 //   - parameter controls inside the panel and never overlapping, on every tab and model;
+//   - on every tab, model and mode value: each control a click reaches sends the address the device
+//     tables give its parameter on that model's family (and none where the family lacks it); no two
+//     captions, and no caption and control, closer than kCaptionGap pixels; every label and empty
+//     well with its control shown under it (or the caption under a cover), no caption sticking out
+//     of a cover;
 //   - the model after start-up, the size of the encrypted description;
 //   - every sound parameter of the device tables, for all 16 parts, bound with its range and at its
 //     device address; the multi and global settings bound with ranges that hold their values; the
@@ -26,6 +31,7 @@ struct Options {
   std::string resources;   // the resource folder (uiconfig.tea, sysex.tea, img/)
   std::string device;      // resources/device of the sources
   std::string panelLists;  // resources/panel/lists.tsv of the sources
+  std::string captions;    // panel-art's caption map (<build>/panel/captions.tsv); no caption checks without
   // The models whose views (zones, overlaps, grayed mode controls) are checked: all seven when
   // empty. A check of a few models is for finding a known fault fast; the panel is checked on all.
   std::vector<int> models;

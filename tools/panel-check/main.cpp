@@ -2,6 +2,7 @@
 // PanelCheck.h). Prints what it counted and every problem; exit status 1 when there is one.
 //
 //   panel-check --resources <folder> --device <device table folder> --lists <the panel's lists.tsv>
+//               [--captions <panel-art's caption map>]
 #include <cstdio>
 #include <string>
 
@@ -11,11 +12,13 @@ int main(int argc, char** argv) {
   panelcheck::Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--resources" || a == "--device" || a == "--lists") && i + 1 < argc) {
-      (a == "--resources" ? o.resources : a == "--device" ? o.device : o.panelLists) = argv[++i];
+    if ((a == "--resources" || a == "--device" || a == "--lists" || a == "--captions") && i + 1 < argc) {
+      (a == "--resources" ? o.resources : a == "--device" ? o.device : a == "--lists" ? o.panelLists : o.captions) =
+          argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: panel-check --resources <folder> --device <device table folder> --lists <lists.tsv>\n"
+                   "                   [--captions <caption map>]\n"
                    "Starts the editor on the resource folder and checks the panel it builds.\n");
       return a == "--help" || a == "-h" ? 0 : 2;
     }

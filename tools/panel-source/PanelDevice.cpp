@@ -125,11 +125,28 @@ void ParseRule(const std::string& text, std::string* rule, std::string* list) {
   }
 }
 
-// "0x72", "0x72 (classic) / 0x73 (TI)": the classic page; -1 for "-".
-int ParsePage(const std::string& text) {
-  const std::string s = Trim(SplitOn(text, "/")[0]);
+// "0x72", "0x72 (classic) / 0x73 (TI)": the classic page (ti false) or the TI's (the last one);
+// -1 for "-".
+int ParsePage(const std::string& text, bool ti = false) {
+  const std::vector<std::string> pieces = SplitOn(text, "/");
+  const std::string s = Trim(ti ? pieces.back() : pieces[0]);
   if (s.compare(0, 2, "0x") != 0) return -1;
   return int(std::strtol(s.c_str() + 2, nullptr, 16));
+}
+
+// "93", "16 (classic) / 15 (TI)": the classic number or the TI's; -1 for none.
+int ParseNumber(const std::string& text, bool ti) {
+  const std::vector<std::string> pieces = SplitOn(text, "/");
+  long n = -1;
+  return ParseInt(SplitOn(ti ? pieces.back() : pieces[0], " (")[0], &n) ? int(n) : -1;
+}
+
+// "both", "classic", "TI", "TI (classic unconfirmed)": what the families column says for certain.
+std::string ParseFamilies(const std::string& text) {
+  const std::string s = Trim(text);
+  if (s.compare(0, 2, "TI") == 0) return "TI";
+  if (s.compare(0, 7, "classic") == 0) return "classic";
+  return "both";
 }
 
 }  // namespace
@@ -257,7 +274,8 @@ bool DeviceTables::Load(const std::string& deviceFolder, const std::string& ownL
     const int cSymbol = settings.Column("symbol"), cDump = settings.Column("dump"), cPage = settings.Column("page"),
               cNumber = settings.Column("number"), cPart = settings.Column("part byte"),
               cLabel = settings.Column("label"), cMin = settings.Column("min"), cMax = settings.Column("max"),
-              cRule = settings.Column("value list");
+              cRule = settings.Column("value list"), cFamilies = settings.Column("families"),
+              cNote = settings.Column("note");
     if (std::min({cSymbol, cDump, cPage, cNumber, cPart, cLabel, cMin, cMax, cRule}) < 0) {
       errors->push_back({"ranges-multi-global.tsv", "the header lacks a column"});
     } else {
@@ -273,9 +291,14 @@ bool DeviceTables::Load(const std::string& deviceFolder, const std::string& ownL
         row.label = Trim(r.cells[cLabel]);
         row.where = r.where;
         row.page = ParsePage(r.cells[cPage]);
-        long n = -1;
-        if (ParseInt(SplitOn(r.cells[cNumber], " (")[0], &n)) row.number = int(n);
+        row.number = ParseNumber(r.cells[cNumber], false);
+        row.tiPage = ParsePage(r.cells[cPage], true);
+        row.tiNumber = ParseNumber(r.cells[cNumber], true);
         row.partSelects = Trim(r.cells[cPart]) == "yes";
+        row.families = cFamilies >= 0 && cFamilies < int(r.cells.size()) ? ParseFamilies(r.cells[cFamilies]) : "both";
+        // A marked row: the editor's behaviour holds over the row (the README's "Marked rows").
+        if (cNote >= 0 && cNote < int(r.cells.size()) && r.cells[cNote].find("editor: both families") != std::string::npos)
+          row.families = "both";
         ParseRange(r.cells[cMin], false, &row.min);
         ParseRange(r.cells[cMax], true, &row.max);
         row.classicMax = row.max;
@@ -287,6 +310,14 @@ bool DeviceTables::Load(const std::string& deviceFolder, const std::string& ownL
     }
   }
   return errors->size() == before;
+}
+
+std::string DeviceAddress::ToString() const {
+  char b[48];
+  if (cc >= 0) std::snprintf(b, sizeof b, "controller %d", cc);
+  else if (page >= 0) std::snprintf(b, sizeof b, "page %02X number %d", page, number);
+  else std::snprintf(b, sizeof b, "none");
+  return b;
 }
 
 const ValueList* DeviceTables::List(const std::string& name) const {

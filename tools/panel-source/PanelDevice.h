@@ -13,7 +13,8 @@
 //   <sound paramId="kFilter1Cutoff" position="x,y" label="CUTOFF"/>
 // becomes the control element that the rule gives the symbol (see SoundRule below), so that a page
 // names what a control edits and where it sits, and the device tables say how it talks to the
-// synthesizer. Attributes besides paramId and position:
+// synthesizer: the classic models' address, and where the TI models' differs, that as the control's
+// TI address (sysexTI, ccNumberTI). Attributes besides paramId and position:
 //   label, labelAt   the caption painted beside the control (art); left out of the description
 //   kind             knob (main knob), small, tiny, keys, off (first frame reads OFF), hslider,
 //                    vslider (with length), menu, button: the look; the rule refuses a look that
@@ -61,7 +62,10 @@ struct SettingRow {
   std::string dump;      // "multi" or "global"
   int page = -1;         // the classic page where the families differ; -1 for none
   int number = -1;       // parameter number, -1 for none
+  int tiPage = -1;       // the TI models' page and number ("0x72 (classic) / 0x73 (TI)")
+  int tiNumber = -1;
   bool partSelects = false;
+  std::string families;  // "both", "classic" or "TI" (a marked row's note can make it "both")
   int min = 0, max = 0;
   int classicMax = 0;    // the classic models' maximum (where the families differ)
   std::string rule;
@@ -95,6 +99,17 @@ class DeviceTables {
   size_t mDeviceLists = 0;
 };
 
+// Where a family's models address a parameter: a controller, or a SysEx page and number. None
+// where the family lacks the parameter (or the editor gives it no device address).
+struct DeviceAddress {
+  int cc = -1;
+  int page = -1, number = -1;
+  bool Present() const { return cc >= 0 || page >= 0; }
+  bool operator==(const DeviceAddress& o) const { return cc == o.cc && page == o.page && number == o.number; }
+  bool operator!=(const DeviceAddress& o) const { return !(*this == o); }
+  std::string ToString() const;  // "controller 40", "page 72 number 92" (hexadecimal page), "none"
+};
+
 // What the binding rule makes of a sound parameter.
 struct SoundBinding {
   enum Kind { kKnob, kMenu, kButton, kSlider };
@@ -104,6 +119,11 @@ struct SoundBinding {
   std::string type;
   int ccNumber = -1;             // CC types
   int page = -1, number = -1;    // SysEx types
+  // The address of each family from the device tables. The control sends the classic one (or the
+  // TI one where the classic models have none) and, where the TI's differs, carries that as its
+  // TI address (tiCC, or tiPage and tiNumber; -1 where there is none).
+  DeviceAddress classic, ti;
+  int tiCC = -1, tiPage = -1, tiNumber = -1;
   int byte = -1;                 // the single-dump wire byte it came from, -1 for none
   int min = 0, max = 0, def = 0; // knobs, sliders; for a menu min = lo and max = hi (hi - lo values)
   std::string list;              // a menu's value list (empty when numbered)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "PanelDevice.h"
 #include "UIConfigManager.h"
@@ -51,46 +52,47 @@ struct Fixed {
   int cc;                // CC number; -1: none
   int min, max;
   const char* name;
+  const char* families;  // the models that have the address: "both", "classic" or "TI"
 };
 const Fixed kFixed[] = {
     // The two-state message of the filter and vocoder links (page 71, number 122).
-    {"kFilter1n2AdjLink", "on/off", "", 0x71, 122, -1, 0, 1, "Filter Link"},
-    {"kVocCtrlLink", "on/off", "", 0x71, 122, -1, 0, 1, "Vocoder Ctrl Link"},
-    {"kFmMode2", "list", "fmMode2", 0x71, 34, -1, 0, 1, "FM Mode TI"},
-    {"kTempoClassic", "tempo", "", 0x71, 16, -1, 0, 127, "Tempo"},
-    {"kTempoTI", "tempo", "", 0x72, 15, -1, 0, 127, "Tempo"},
+    {"kFilter1n2AdjLink", "on/off", "", 0x71, 122, -1, 0, 1, "Filter Link", "both"},
+    {"kVocCtrlLink", "on/off", "", 0x71, 122, -1, 0, 1, "Vocoder Ctrl Link", "both"},
+    {"kFmMode2", "list", "fmMode2", 0x71, 34, -1, 0, 1, "FM Mode TI", "TI"},
+    {"kTempoClassic", "tempo", "", 0x71, 16, -1, 0, 127, "Tempo", "classic"},
+    {"kTempoTI", "tempo", "", 0x72, 15, -1, 0, 127, "Tempo", "TI"},
     // The classic shared reverb's feedback on its controller (no dump byte).
-    {"kReverbFeedback", "percent", "", -1, -1, 115, 0, 127, "Reverb Feedback"},
+    {"kReverbFeedback", "percent", "", -1, -1, 115, 0, 127, "Reverb Feedback", "classic"},
     // Settings without a device address: no MIDI.
-    {"kVocModInput", "list", "inputList", -1, -1, -1, 0, 8, "Vocoder Modulator Input"},
-    {"kTISecondaryOut", "list", "outputList2TI", -1, -1, -1, 0, 18, "Secondary Output"},
-    {"kSecondaryOutput", "list", "outputList2", -1, -1, -1, 0, 15, "Secondary Output"},
-    {"kInputGainBtn", "boost", "", -1, -1, -1, 0, 1, "Input Gain"},
-    {"kInputPhonoBtn", "boost", "", -1, -1, -1, 0, 1, "Input Phono"},
-    {"kTIInputPhonoBtn", "boost", "", -1, -1, -1, 0, 1, "Input Phono"},
-    {"kInputDirect", "plain number", "", -1, -1, -1, 0, 127, "Input Direct"},
-    {"kInputBoost", "plain number", "", -1, -1, -1, 0, 127, "Input Boost"},
-    {"kTIInputDirect", "plain number", "", -1, -1, -1, 0, 127, "Input Direct"},
-    {"kTIInputBoost", "plain number", "", -1, -1, -1, 0, 127, "Input Boost"},
+    {"kVocModInput", "list", "inputList", -1, -1, -1, 0, 8, "Vocoder Modulator Input", "both"},
+    {"kTISecondaryOut", "list", "outputList2TI", -1, -1, -1, 0, 18, "Secondary Output", "both"},
+    {"kSecondaryOutput", "list", "outputList2", -1, -1, -1, 0, 15, "Secondary Output", "both"},
+    {"kInputGainBtn", "boost", "", -1, -1, -1, 0, 1, "Input Gain", "both"},
+    {"kInputPhonoBtn", "boost", "", -1, -1, -1, 0, 1, "Input Phono", "both"},
+    {"kTIInputPhonoBtn", "boost", "", -1, -1, -1, 0, 1, "Input Phono", "both"},
+    {"kInputDirect", "plain number", "", -1, -1, -1, 0, 127, "Input Direct", "both"},
+    {"kInputBoost", "plain number", "", -1, -1, -1, 0, 127, "Input Boost", "both"},
+    {"kTIInputDirect", "plain number", "", -1, -1, -1, 0, 127, "Input Direct", "both"},
+    {"kTIInputBoost", "plain number", "", -1, -1, -1, 0, 127, "Input Boost", "both"},
     // Values the editor keeps without showing them: the part's controller values and its layout
     // byte (the single dump carries them; the device hears controllers from the player).
-    {"kModWheel", "plain number", "", -1, -1, -1, 0, 127, "Modulation Wheel"},
-    {"kBreathControl", "plain number", "", -1, -1, -1, 0, 127, "Breath Controller"},
-    {"kContr3", "plain number", "", -1, -1, -1, 0, 127, "Controller 3"},
-    {"kFootController", "plain number", "", -1, -1, -1, 0, 127, "Foot Controller"},
-    {"kDataSlider", "plain number", "", -1, -1, -1, 0, 127, "Data Slider"},
-    {"kChannelVolume", "plain number", "", -1, -1, -1, 0, 127, "Channel Volume"},
-    {"kBalance", "plain number", "", -1, -1, -1, 0, 127, "Balance"},
-    {"kContr9", "plain number", "", -1, -1, -1, 0, 127, "Controller 9"},
-    {"kExpression", "plain number", "", -1, -1, -1, 0, 127, "Expression"},
-    {"kContr12", "plain number", "", -1, -1, -1, 0, 127, "Controller 12"},
-    {"kContr13", "plain number", "", -1, -1, -1, 0, 127, "Controller 13"},
-    {"kContr14", "plain number", "", -1, -1, -1, 0, 127, "Controller 14"},
-    {"kContr15", "plain number", "", -1, -1, -1, 0, 127, "Controller 15"},
-    {"kContr16", "plain number", "", -1, -1, -1, 0, 127, "Controller 16"},
-    {"kTIosDefine", "plain number", "", -1, -1, -1, 0, 127, "OS Define"},
+    {"kModWheel", "plain number", "", -1, -1, -1, 0, 127, "Modulation Wheel", "both"},
+    {"kBreathControl", "plain number", "", -1, -1, -1, 0, 127, "Breath Controller", "both"},
+    {"kContr3", "plain number", "", -1, -1, -1, 0, 127, "Controller 3", "both"},
+    {"kFootController", "plain number", "", -1, -1, -1, 0, 127, "Foot Controller", "both"},
+    {"kDataSlider", "plain number", "", -1, -1, -1, 0, 127, "Data Slider", "both"},
+    {"kChannelVolume", "plain number", "", -1, -1, -1, 0, 127, "Channel Volume", "both"},
+    {"kBalance", "plain number", "", -1, -1, -1, 0, 127, "Balance", "both"},
+    {"kContr9", "plain number", "", -1, -1, -1, 0, 127, "Controller 9", "both"},
+    {"kExpression", "plain number", "", -1, -1, -1, 0, 127, "Expression", "both"},
+    {"kContr12", "plain number", "", -1, -1, -1, 0, 127, "Controller 12", "both"},
+    {"kContr13", "plain number", "", -1, -1, -1, 0, 127, "Controller 13", "both"},
+    {"kContr14", "plain number", "", -1, -1, -1, 0, 127, "Controller 14", "both"},
+    {"kContr15", "plain number", "", -1, -1, -1, 0, 127, "Controller 15", "both"},
+    {"kContr16", "plain number", "", -1, -1, -1, 0, 127, "Controller 16", "both"},
+    {"kTIosDefine", "plain number", "", -1, -1, -1, 0, 127, "OS Define", "both"},
     // The user pattern's length: a strip of 32 whose value the editor sends itself.
-    {"kTIPtrnLength", "plus one", "", -1, -1, -1, 0, 31, "Pattern Length"},
+    {"kTIPtrnLength", "plus one", "", -1, -1, -1, 0, 31, "Pattern Length", "both"},
 };
 
 const Fixed* FindFixed(const std::string& symbol) {
@@ -157,17 +159,17 @@ bool SoundRule(const DeviceTables& tables, const std::string& symbol, const Soun
                std::string* error) {
   *out = SoundBinding();
   std::string rule, list, label;
-  int cc = -1, page = -1, number = -1;
   int min = 0, max = 0;
+  DeviceAddress classic, ti;  // each family's address
   const Fixed* fixed = FindFixed(symbol);
   const SoundRow* row = tables.Sound(symbol);
   const SettingRow* setting = row ? nullptr : tables.Setting(symbol);
   if (fixed) {
     rule = fixed->rule;
     list = fixed->list;
-    page = fixed->page;
-    number = fixed->number;
-    cc = fixed->cc;
+    const DeviceAddress a{fixed->cc, fixed->page, fixed->page >= 0 ? fixed->number : -1};
+    if (std::string(fixed->families) != "TI") classic = a;
+    if (std::string(fixed->families) != "classic") ti = a;
     min = fixed->min;
     max = fixed->max;
     label = fixed->name;
@@ -183,9 +185,16 @@ bool SoundRule(const DeviceTables& tables, const std::string& symbol, const Soun
     max = row->max;
     label = row->label;
     out->byte = row->tiByte >= 0 ? row->tiByte : row->classicByte;
-    if (out->byte >= 0 && !AddressOfByte(out->byte, &cc, &page, &number)) {
-      *error = symbol + ": byte " + std::to_string(out->byte) + " has no parameter address";
-      return false;
+    // Each family's byte gives its address: the single dump's bytes of a parameter may differ by
+    // family (the envelope follower's).
+    for (const auto& [byte, family, address] :
+         {std::tuple<int, const char*, DeviceAddress*>{row->classicByte, "classic", &classic},
+          {row->tiByte, "TI", &ti}}) {
+      if (byte < 0 || (row->families != "both" && row->families != family)) continue;
+      if (!AddressOfByte(byte, &address->cc, &address->page, &address->number)) {
+        *error = symbol + ": byte " + std::to_string(byte) + " has no parameter address";
+        return false;
+      }
     }
   } else if (setting) {
     rule = setting->rule;
@@ -197,9 +206,10 @@ bool SoundRule(const DeviceTables& tables, const std::string& symbol, const Soun
       *error = symbol + " is an editor setting or a name: give it its own element";
       return false;
     }
-    page = setting->page;
-    number = setting->page >= 0 ? setting->number : -1;
-    // The global settings the panel sends are the classic models' (page 72): their ranges too.
+    if (setting->families != "TI" && setting->page >= 0) classic = DeviceAddress{-1, setting->page, setting->number};
+    if (setting->families != "classic" && setting->tiPage >= 0) ti = DeviceAddress{-1, setting->tiPage, setting->tiNumber};
+    // A global setting whose range differs by family gets the classic models' (the TI's further
+    // values have no texts in the lists).
     if (setting->dump == "global") max = setting->classicMax;
     if (setting->partSelects && place.inPartCopy) {
       *error = symbol + " is a part setting of the multi: it belongs outside the part copies, with +part";
@@ -210,6 +220,22 @@ bool SoundRule(const DeviceTables& tables, const std::string& symbol, const Soun
     return false;
   }
   out->name = CleanName(label);
+  // The control's own address is the classic one (the TI's where the classic models have none);
+  // where the TI's differs it becomes the control's TI address.
+  out->classic = classic;
+  out->ti = ti;
+  const DeviceAddress& own = classic.Present() ? classic : ti;
+  const int cc = own.cc, page = own.page, number = own.number;
+  if (classic.Present() && ti.Present() && classic != ti) {
+    if ((classic.cc >= 0) != (ti.cc >= 0)) {
+      *error = symbol + ": the classic models address it by " + classic.ToString() + ", the TI models by " +
+               ti.ToString() + "; a control sends one kind of message";
+      return false;
+    }
+    out->tiCC = ti.cc;
+    out->tiPage = ti.page;
+    out->tiNumber = ti.number;
+  }
 
   // The kind: what the display rule shows, unless the lookup table of the symbol decides.
   const char lookupList = UIConfigManager::lookupListOf(symbol);
@@ -456,8 +482,10 @@ struct Expander {
       }
       if (sysex) {
         add("sysex", Hex2(b.page) + " " + partHex + " " + Hex2(b.number));
+        if (b.tiPage >= 0) add("sysexTI", Hex2(b.tiPage) + " " + partHex + " " + Hex2(b.tiNumber));
       } else {
         add("ccNumber", std::to_string(b.ccNumber));
+        if (b.tiCC >= 0) add("ccNumberTI", std::to_string(b.tiCC));
       }
       if (const std::string* link = n->Get("biDirectLink")) add("biDirectLink", *link);
     }
