@@ -72,7 +72,7 @@ int JackMidiClient::OnProcess(jack_nframes_t frames, void* arg) {
   if (self->mPortLive.load()) {
     void* buffer = jack_port_get_buffer(self->mPort, frames);
     if (self->mRunning.load()) {
-      self->mProcess(self->mOwner, buffer, frames);
+      self->mProcess(self->mOwner, self->mClient, buffer, frames);
     } else if (self->mDirection == Direction::Output) {
       // Closing: an output's buffer left as it was would be read again by the ports connected to it,
       // and the last cycle's messages would arrive twice.

@@ -12,7 +12,8 @@
 // so once it returns nothing of JACK's runs that could read the owner's data: the owner frees that
 // data only after.
 //
-// Not for concurrent calls: each owner makes its calls under a lock of its own.
+// Listing may run alongside anything; opening and closing are not for concurrent calls: each owner
+// makes them under a lock of its own.
 #include <jack/jack.h>
 
 #include <atomic>
@@ -24,8 +25,9 @@ namespace platform {
 class JackMidiClient {
  public:
   enum class Direction { Output, Input };
-  // Runs on JACK's process thread: real time, no locks, no allocation, no logging.
-  using ProcessFunction = void (*)(void* owner, void* portBuffer, jack_nframes_t frames);
+  // Runs on JACK's process thread: real time, no locks, no allocation, no logging. It gets all it
+  // may use of the client (the owner's pointer to this object may be going while it runs).
+  using ProcessFunction = void (*)(void* owner, jack_client_t* client, void* portBuffer, jack_nframes_t frames);
 
   // Opens the client (JACK adds a number to a name that is taken). Null, with why in reason, when
   // no JACK server answers.
@@ -48,7 +50,6 @@ class JackMidiClient {
   // Any thread.
   bool IsPortOpen() const { return mOpen.load(); }
 
-  // ---- The process thread
   jack_client_t* Handle() const { return mClient; }
 
  private:

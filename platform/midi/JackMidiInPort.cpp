@@ -19,13 +19,15 @@ JackMidiInPort::JackMidiInPort(unsigned queueSizeLimit)
     : mQueue(queueSizeLimit), mSysex(mQueue.MaxMessageSize()) {}
 
 JackMidiInPort::~JackMidiInPort() {
+  // The callback in flight ends first, while the object is still whole.
+  mQueue.SetCallback(nullptr, nullptr);
   std::lock_guard<std::mutex> lock(mLock);
   mClient.reset();  // no Process after this, so the queue can go
 }
 
-void JackMidiInPort::Process(void* self, void* portBuffer, jack_nframes_t) {
+void JackMidiInPort::Process(void* self, jack_client_t* client, void* portBuffer, jack_nframes_t) {
   JackMidiInPort& port = *static_cast<JackMidiInPort*>(self);
-  const jack_nframes_t cycleStart = jack_last_frame_time(port.mClient->Handle());
+  const jack_nframes_t cycleStart = jack_last_frame_time(client);
   const uint32_t count = jack_midi_get_event_count(portBuffer);
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;

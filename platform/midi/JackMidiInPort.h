@@ -45,7 +45,7 @@ class JackMidiInPort : public MidiInPort {
  private:
   explicit JackMidiInPort(unsigned queueSizeLimit);
   // JACK's process thread.
-  static void Process(void* self, void* portBuffer, jack_nframes_t frames);
+  static void Process(void* self, jack_client_t* client, void* portBuffer, jack_nframes_t frames);
   void Take(const unsigned char* bytes, size_t size, jack_nframes_t frame);
   void Deliver(const unsigned char* bytes, size_t size, jack_nframes_t frame);
   // Opens through open (a port or a virtual one) with the queue taking messages.

@@ -60,7 +60,7 @@ void JackMidiOutPort::WriteMessage(const std::vector<unsigned char>& message) {
   }
 }
 
-void JackMidiOutPort::Process(void* self, void* portBuffer, jack_nframes_t) {
+void JackMidiOutPort::Process(void* self, jack_client_t*, void* portBuffer, jack_nframes_t) {
   JackMidiOutPort& port = *static_cast<JackMidiOutPort*>(self);
   jack_midi_clear_buffer(portBuffer);
   const size_t wholeCycle = jack_midi_max_event_size(portBuffer);

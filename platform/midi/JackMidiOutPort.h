@@ -44,7 +44,7 @@ class JackMidiOutPort : public MidiOutPort {
  private:
   JackMidiOutPort() : mRing(kRingBytes) {}
   // JACK's process thread.
-  static void Process(void* self, void* portBuffer, jack_nframes_t frames);
+  static void Process(void* self, jack_client_t* client, void* portBuffer, jack_nframes_t frames);
 
   MidiMessageRing mRing;  // written under the send lock, read by the process thread
   // Bytes of the ring's oldest message already in a buffer (a message that goes in pieces). The

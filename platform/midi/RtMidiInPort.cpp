@@ -14,6 +14,8 @@ RtMidiInPort::RtMidiInPort(std::unique_ptr<RtMidiIn> in, unsigned queueSizeLimit
 }
 
 RtMidiInPort::~RtMidiInPort() {
+  // The callback in flight ends first, while the object is still whole.
+  mQueue.SetCallback(nullptr, nullptr);
   std::lock_guard<std::mutex> lock(mLock);
   // Deleting the library's object closes its port and ends its threads: no DriverCallback after,
   // so the queue can go.

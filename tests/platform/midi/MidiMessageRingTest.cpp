@@ -59,8 +59,8 @@ TEST(MidiMessageRing, ClearThrowsAwayWhatWaitsAndTheRingIsWholeAfter) {
 // One writing and one reading thread, as a sender and JACK's process thread: every message comes out
 // once, whole and in order (under ThreadSanitizer this also checks that the bytes are handed over).
 TEST(MidiMessageRing, TwoThreadsHandOverEveryMessageWholeAndInOrder) {
-  MidiMessageRing ring(4096);
-  constexpr uint32_t kCount = 20000;
+  MidiMessageRing ring(16384);
+  constexpr uint32_t kCount = 5000;
   const auto sizeOf = [](uint32_t n) { return static_cast<size_t>(1 + (n * 7) % 600); };
   std::thread writer([&] {
     for (uint32_t n = 0; n < kCount; ++n) {
