@@ -181,15 +181,25 @@ struct Round {
 
 TEST_F(JackMidiTeardown, AnInputPortReceivingAStreamOpenedAndClosed500Times) {
   jacktest::VirtualDevice& device = Device();
-  std::atomic<bool> stop{false};
-  std::atomic<uint32_t> streamed{0};
-  std::thread stream([&] {  // about one message a millisecond, several per cycle
-    while (!stop) {
-      device.Send(Tagged(streamed++));
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The device sends about one message a millisecond, several per cycle, until the rounds are over
+  // (or a failure ends the test).
+  struct Stream {
+    explicit Stream(jacktest::VirtualDevice& device)
+        : thread([this, &device] {
+            for (uint32_t n = 0; !stop; ++n) {
+              device.Send(Tagged(n));
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          }) {}
+    ~Stream() {
+      stop = true;
+      thread.join();
     }
-  });
+    std::atomic<bool> stop{false};
+    std::thread thread;
+  };
   std::deque<Round> rounds;  // outlive the port objects that call into them
+  Stream stream(device);
   std::unique_ptr<platform::MidiInPort> in;
   for (int round = 0; round < kCycles && !HasFatalFailure(); ++round) {
     Round& r = rounds.emplace_back();
@@ -205,8 +215,6 @@ TEST_F(JackMidiTeardown, AnInputPortReceivingAStreamOpenedAndClosed500Times) {
     EndRound(in, round);
   }
   in.reset();
-  stop = true;
-  stream.join();
 
   // In the order of the rounds, each round's messages in arrival order: one rising series of whole
   // messages (a round's port is closed before the next round opens one, so none can come twice).
