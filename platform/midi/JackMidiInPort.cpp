@@ -54,7 +54,6 @@ void JackMidiInPort::Take(const unsigned char* bytes, size_t size, jack_nframes_
   }
   if (bytes[0] == 0xF0 && bytes[size - 1] != 0xF7) {
     mInSysex = true;
-    mSysexSize = 0;
     if (size <= mSysex.size()) std::memcpy(mSysex.data(), bytes, size);
     mSysexSize = size;
     return;
