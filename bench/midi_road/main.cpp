@@ -94,34 +94,45 @@ int main(int argc, char** argv) {
   plug->SetBlockSize(512);
   plug->Reset();
 
-  // Panel change to bytes at the port.
-  midi.ClearReceived("Synth In");
-  std::atomic<Clock::time_point> arrived{};
-  midi.SetOutputObserver("Synth In", [&](const std::vector<unsigned char>&) { arrived = Clock::now(); });
-  for (const auto& [what, idx] : {std::pair<const char*, int>{"CC knob", ccKnob}, {"SysEx knob", seKnob}}) {
+  // Panel change to bytes at the port. The start-up exchange and the device enquiry that choosing the
+  // port started may still be sending on the transfer thread: only the knobs' own messages are timed
+  // and counted (the CC 74 of the CC knob, the 70 00 1F parameter change of the SysEx knob).
+  struct Knob {
+    const char* what;
+    int param;
+    bool (*isOwn)(const std::vector<unsigned char>& m);
+  };
+  const Knob knobs[] = {
+      {"CC knob", ccKnob, [](const std::vector<unsigned char>& m) { return m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 74; }},
+      {"SysEx knob", seKnob,
+       [](const std::vector<unsigned char>& m) { return m.size() == 11 && m[6] == 0x70 && m[7] == 0x00 && m[8] == 0x1F; }},
+  };
+  for (const Knob& knob : knobs) {
+    std::atomic<Clock::time_point> arrived{};
+    std::atomic<size_t> own{0};
+    midi.SetOutputObserver("Synth In", [&](const std::vector<unsigned char>& m) {
+      if (!knob.isOwn(m)) return;
+      arrived = Clock::now();
+      ++own;
+    });
     std::vector<double> times;
-    size_t sent = 0;
     for (int i = 0; i < runs; ++i) {
       const double value = 1 + i % 120;  // never the same value twice in a row
       const Clock::time_point start = Clock::now();
-      plug->SetParameterFromGUI(idx, plug->GetParam(idx)->GetNormalized(value));
+      plug->SetParameterFromGUI(knob.param, plug->GetParam(knob.param)->GetNormalized(value));
       times.push_back(Us(arrived.load() - start));
-      if (i % 1000 == 999) {  // the backend keeps what it received: keep that list short
-        sent += midi.Received("Synth In").size();
-        midi.ClearReceived("Synth In");
-      }
+      if (i % 1000 == 999) midi.ClearReceived("Synth In");  // the backend keeps what it received: keep that list short
     }
-    sent += midi.Received("Synth In").size();
+    midi.SetOutputObserver("Synth In", nullptr);
     midi.ClearReceived("Synth In");
-    if (sent != static_cast<size_t>(runs)) {
-      std::fprintf(stderr, "bench_midi_road: %zu of %d changes reached the port\n", sent, runs);
+    if (own != static_cast<size_t>(runs)) {
+      std::fprintf(stderr, "bench_midi_road: %zu of %d changes reached the port\n", own.load(), runs);
       return 1;
     }
     const Stats s = Of(times);
-    std::printf("panel change to port, %-10s median %7.2f us   worst %8.2f us   (%d changes)\n", what, s.median, s.worst,
-                runs);
+    std::printf("panel change to port, %-10s median %7.2f us   worst %8.2f us   (%d changes)\n", knob.what, s.median,
+                s.worst, runs);
   }
-  midi.SetOutputObserver("Synth In", nullptr);
 
   // The audio callback.
   const int blocks = std::max(100, runs / 10);

@@ -91,6 +91,11 @@ class InProcessMidiBackend::OutPort : public MidiOutPort {
     mBackend.mLastOutOpenName = portName;
   }
 
+  // The simulated device adds system ports instead (AddInputPort, AddOutputPort).
+  void OpenVirtualPort(const std::string&) override {
+    throw MidiPortError("in-process MIDI output: no virtual ports; add a system port instead");
+  }
+
   void ClosePort() override {
     std::lock_guard<std::mutex> send(SendLock());
     std::lock_guard<std::mutex> lock(mBackend.mLock);
@@ -171,6 +176,10 @@ class InProcessMidiBackend::InPort : public MidiInPort {
     ++mEndpoint->source->openCount;
     mOpen = true;
     mBackend.mLastInOpenName = portName;
+  }
+
+  void OpenVirtualPort(const std::string&) override {
+    throw MidiPortError("in-process MIDI input: no virtual ports; add a system port instead");
   }
 
   void ClosePort() override {

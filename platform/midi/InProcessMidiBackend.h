@@ -3,7 +3,8 @@
 // plug-in sent to a system output port (whole messages, in order) and injects messages into a system
 // input port; they reach the callbacks of the input objects that have that port open, on the calling
 // thread, filtered as each object's IgnoreTypes says (RtMidi's defaults: SysEx, timing and active
-// sensing all dropped until changed). Port numbers follow the order of adding; removing a port
+// sensing all dropped until changed). Port objects make no virtual ports (OpenVirtualPort throws):
+// a simulated device adds system ports instead. Port numbers follow the order of adding; removing a port
 // renumbers those after it, as a real system does.
 //
 // The backend must outlive the port objects it created. All operations may be called from any thread.

@@ -1,6 +1,6 @@
 #pragma once
-// The MIDI libraries under RtMidi print their own messages to standard error when no MIDI system
-// runs (alsa-lib when the sequencer device is missing, libjack when no server answers, RtMidi when a
+// The MIDI libraries print their own messages to standard error when no MIDI system runs (alsa-lib
+// under RtMidi when the sequencer device is missing, libjack when no server answers, RtMidi when a
 // port object cannot be made). These go to the platform log instead, each line marked with the
 // library it came from: alsa-lib and libjack through their error and info handlers, RtMidi through
 // its error callback and, while it makes a port object (before a callback can be set), through a

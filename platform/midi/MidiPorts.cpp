@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "RtMidiBackend.h"
+#include "SystemMidiBackend.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ namespace {
 std::atomic<MidiBackend*> gInstalledBackend{nullptr};
 
 MidiBackend& DefaultBackend() {
-  static RtMidiBackend backend;  // follows RAVAZED_MIDI_API at every port creation
+  static SystemMidiBackend backend;  // follows RAVAZED_MIDI_API at every port creation
   return backend;
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The plug-in's own MIDI ports, behind a small interface. The real implementation calls RtMidi
-// (ALSA or JACK); the in-process one lets tests play the system's ports and the device.
+// The plug-in's own MIDI ports, behind a small interface. The real implementations call libjack
+// (JACK) and RtMidi (ALSA); the in-process one lets tests play the system's ports and the device.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +25,10 @@ class MidiOutPort {
   virtual unsigned GetPortCount() = 0;
   virtual std::string GetPortName(unsigned portNumber) = 0;
   virtual void OpenPort(unsigned portNumber, const std::string& portName) = 0;
+  // Makes a port of the object's own, named portName, connected to nothing, for other programs to
+  // connect to (the simulated device's ports); it counts as open. JACK lists it as
+  // "<client>:<portName>". With a port already open it logs and changes nothing.
+  virtual void OpenVirtualPort(const std::string& portName) = 0;
   virtual void ClosePort() = 0;
   virtual bool IsPortOpen() const = 0;
 
@@ -51,6 +55,8 @@ class MidiInPort {
   virtual unsigned GetPortCount() = 0;
   virtual std::string GetPortName(unsigned portNumber) = 0;
   virtual void OpenPort(unsigned portNumber, const std::string& portName) = 0;
+  // As MidiOutPort::OpenVirtualPort.
+  virtual void OpenVirtualPort(const std::string& portName) = 0;
   virtual void ClosePort() = 0;
   virtual bool IsPortOpen() const = 0;
   virtual void SetCallback(MidiInputCallback callback, void* userData) = 0;
@@ -66,7 +72,7 @@ class MidiBackend {
   virtual std::string Name() const = 0;
 };
 
-// The backend in force: by default RtMidi (see RtMidiBackend.h for how its interface is chosen).
+// The backend in force: by default the system's (see SystemMidiBackend.h for how it is chosen).
 // Tests install an in-process backend; SetMidiBackend(nullptr) restores the default.
 MidiBackend& GetMidiBackend();
 void SetMidiBackend(MidiBackend* backend);

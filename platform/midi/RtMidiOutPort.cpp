@@ -28,12 +28,23 @@ void RtMidiOutPort::OpenPort(unsigned portNumber, const std::string& portName) {
   RtMidiOpenPort(*mOut, "MIDI output", portNumber, portName);
 }
 
+void RtMidiOutPort::OpenVirtualPort(const std::string& portName) {
+  std::lock_guard<std::mutex> lock(SendLock());
+  if (IsPortOpen()) {
+    Log("MIDI output: a port is already open; close it first");
+    return;
+  }
+  RtMidiOpenVirtualPort(*mOut, "MIDI output", portName);
+  mVirtualOpen = true;
+}
+
 void RtMidiOutPort::ClosePort() {
   std::lock_guard<std::mutex> lock(SendLock());
+  mVirtualOpen = false;
   RtMidiClosePort(*mOut, "MIDI output");
 }
 
-bool RtMidiOutPort::IsPortOpen() const { return mOut->isPortOpen(); }
+bool RtMidiOutPort::IsPortOpen() const { return mVirtualOpen || mOut->isPortOpen(); }
 
 std::string RtMidiOutPort::ApiName() const { return RtMidi::getApiDisplayName(mOut->getCurrentApi()); }
 

@@ -2,6 +2,7 @@
 // An output port object on RtMidiOut. Every error of the library comes out as MidiPortError.
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
 #include <memory>
 
 #include "MidiPorts.h"
@@ -17,6 +18,7 @@ class RtMidiOutPort : public MidiOutPort {
   unsigned GetPortCount() override;
   std::string GetPortName(unsigned portNumber) override;
   void OpenPort(unsigned portNumber, const std::string& portName) override;
+  void OpenVirtualPort(const std::string& portName) override;
   void ClosePort() override;
   bool IsPortOpen() const override;
 
@@ -28,6 +30,9 @@ class RtMidiOutPort : public MidiOutPort {
 
  private:
   std::unique_ptr<RtMidiOut> mOut;
+  // RtMidi does not count a virtual port as open; set by OpenVirtualPort, cleared by ClosePort
+  // (both under the send lock), read by IsPortOpen from any thread.
+  std::atomic<bool> mVirtualOpen{false};
 };
 
 }  // namespace platform

@@ -28,6 +28,10 @@ void RtMidiOpenPort(RtMidi& midi, const std::string& side, unsigned portNumber, 
   if (!midi.isPortOpen()) throw MidiPortError(side + ": port " + std::to_string(portNumber) + " did not open");
 }
 
+void RtMidiOpenVirtualPort(RtMidi& midi, const std::string& side, const std::string& portName) {
+  RtMidiCall((side + ": open virtual port").c_str(), [&] { midi.openVirtualPort(portName); });
+}
+
 void RtMidiClosePort(RtMidi& midi, const std::string& side) {
   RtMidiCall((side + ": close port").c_str(), [&] { midi.closePort(); });
 }

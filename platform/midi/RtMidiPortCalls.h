@@ -16,6 +16,8 @@ unsigned RtMidiPortCount(RtMidi& midi, const std::string& side);
 std::string RtMidiPortName(RtMidi& midi, const std::string& side, unsigned portNumber);
 // Keeps an open connection (ALSA keeps it, JACK would add a second one) and logs that it did.
 void RtMidiOpenPort(RtMidi& midi, const std::string& side, unsigned portNumber, const std::string& portName);
+// A port of the object's own that others connect to; it stays until the object is deleted.
+void RtMidiOpenVirtualPort(RtMidi& midi, const std::string& side, const std::string& portName);
 void RtMidiClosePort(RtMidi& midi, const std::string& side);
 // Deletes the object (closing its port and stopping its threads); reports while tearing down are only
 // logged.

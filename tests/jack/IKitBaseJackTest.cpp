@@ -55,7 +55,7 @@ class JackIKitBase : public jacktest::JackTest {
   void SetUp() override {
     jacktest::JackTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    platform::SetMidiBackend(nullptr);  // RtMidi, on JACK through RAVAZED_MIDI_API
+    platform::SetMidiBackend(nullptr);  // the system backend, on JACK through RAVAZED_MIDI_API
     device = &Device();                 // exists before the plug-in lists the ports
   }
   VirtualDevice* device = nullptr;

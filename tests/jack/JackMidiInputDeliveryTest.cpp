@@ -1,4 +1,4 @@
-// The RtMidi input port's own delivery thread, on a real JACK server: a callback that takes its
+// The input port's own delivery thread, on a real JACK server: a callback that takes its
 // time stalls neither the server nor later messages; a full queue drops and says so; closing waits
 // for the callback in flight.
 #include <atomic>

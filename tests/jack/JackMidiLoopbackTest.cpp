@@ -1,4 +1,4 @@
-// The RtMidi backend on a real JACK server: the plug-in's port objects talk to a virtual device.
+// The system backend on a real JACK server: the plug-in's port objects talk to a virtual device.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -49,8 +49,8 @@ TEST_F(JackMidiLoopback, InputReceivesDumpsWholeWithClockAndSensingFiltered) {
   EXPECT_EQ(inbox.WaitFor(3), (std::vector<Message>{classic, ti, program}));
 }
 
-// RtMidi's JACK output keeps one buffer with a single writer in mind; the port's send lock lets
-// the main, render, input and worker threads send dumps at the same time.
+// The JACK output's ring takes one writer at a time; the port's send lock lets the main, render,
+// input and worker threads send dumps at the same time.
 TEST_F(JackMidiLoopback, DumpsFromSeveralThreadsArriveWhole) {
   VirtualDevice& device = Device();
   auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
@@ -59,7 +59,6 @@ TEST_F(JackMidiLoopback, DumpsFromSeveralThreadsArriveWhole) {
   out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
   ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { out->SendMessage(m); }, device.Received()));
 
-  // Together well below the 16 KB the library buffers between two JACK cycles.
   constexpr int kThreads = 8, kPerThread = 3;
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
@@ -83,6 +82,26 @@ TEST_F(JackMidiLoopback, DumpsFromSeveralThreadsArriveWhole) {
   EXPECT_EQ(got, expected);
 }
 
+// A JACK cycle's MIDI buffer holds about 32 KB. A hundred TI dumps sent at once (52 KB) fill more than
+// one cycle: a dump that no longer fits waits whole for the next. A SysEx longer than a whole cycle's
+// buffer goes in pieces over several cycles, and the input port object joins them up to its F7.
+TEST_F(JackMidiLoopback, MoreThanACycleHoldsArrivesWholeAndInOrder) {
+  VirtualDevice& device = Device();
+  auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
+  const int port = FindPort(*out, device.SparePortName());
+  ASSERT_GE(port, 0);
+  out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
+  ASSERT_TRUE(jacktest::WaitForConnection([&](const Message& m) { out->SendMessage(m); }, device.SpareReceived()));
+
+  std::vector<Message> sent;
+  for (int i = 0; i < 100; ++i) sent.push_back(Dump(524, static_cast<unsigned char>(i)));
+  sent.push_back(Dump(40000, 0x55));  // longer than a cycle's buffer
+  sent.push_back({0xC0, 0x05});
+  for (int i = 0; i < 20; ++i) sent.push_back(Dump(267, static_cast<unsigned char>(i)));
+  for (const Message& m : sent) out->SendMessage(m);
+  EXPECT_EQ(device.SpareReceived().WaitFor(sent.size(), 5000), sent);
+}
+
 TEST_F(JackMidiLoopback, NothingSentWhileClosedArrivesLater) {
   VirtualDevice& device = Device();
   auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");
@@ -96,8 +115,8 @@ TEST_F(JackMidiLoopback, NothingSentWhileClosedArrivesLater) {
   EXPECT_EQ(device.WaitFor(2, 100).size(), 1u);
 }
 
-// Opening while a port is open keeps the first connection only: RtMidi's JACK output would connect
-// its port to the second destination as well, and every message would reach two devices.
+// Opening while a port is open keeps the first connection only: connecting the port to the second
+// destination as well would send every message to two devices.
 TEST_F(JackMidiLoopback, SecondOpenWhileOpenKeepsTheFirstConnectionOnly) {
   VirtualDevice& device = Device();
   auto out = platform::GetMidiBackend().CreateOut("RtMidi Output Client");

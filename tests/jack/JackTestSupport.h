@@ -1,9 +1,8 @@
 #pragma once
 // Shared pieces of the tests that send real MIDI through a JACK server: the simulated synthesizer on
-// virtual RtMidi ports, and the check whether a server runs. tools/run-tests.sh starts a
+// virtual JACK ports, and the check whether a server runs. tools/run-tests.sh starts a
 // server and sets RAVAZED_REQUIRE_JACK=1, so there the tests fail instead of skipping without one.
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -19,7 +18,7 @@
 #include <vector>
 
 #include "MidiPorts.h"
-#include "RtMidiBackend.h"
+#include "SystemMidiBackend.h"
 #include "ScopedEnv.h"
 #include "VirusSim.h"
 #include "WaitUntil.h"
@@ -42,7 +41,7 @@ inline bool JackRequired() {
 inline std::string JackUnavailableReason() {
   static const std::string reason = [] {
     try {
-      platform::RtMidiBackend(platform::MidiApi::Jack).CreateOut("Ravazed JACK probe");
+      platform::SystemMidiBackend(platform::MidiApi::Jack).CreateOut("Ravazed JACK probe");
       return std::string();
     } catch (const platform::MidiPortError& e) {
       return std::string(e.what());
@@ -84,6 +83,11 @@ class Inbox {
   void Clear() {
     std::lock_guard<std::mutex> lock(mLock);
     mMessages.clear();
+    mProbeSeen = false;
+  }
+  // Forgets that a probe came (what arrived stays), to learn whether the next connection carries.
+  void ForgetProbe() {
+    std::lock_guard<std::mutex> lock(mLock);
     mProbeSeen = false;
   }
   bool WaitForProbe(int timeoutMs) {
@@ -132,15 +136,16 @@ bool RepeatUntil(Act act, Done done, int everyMs = 20) {
 // is kept, clock and sensing included; Sim() answers requests at its ID and misbehaves on demand.
 class VirtualDevice {
  public:
-  VirtualDevice() : mClient(UniqueClientName("VirusLoop")), mSpareIn(RtMidi::UNIX_JACK, mClient + " spare") {
+  VirtualDevice() : mClient(UniqueClientName("VirusLoop")) {
     std::string error;
-    auto ports = virussim::RtMidiSimPorts::Open(platform::MidiApi::Jack, mClient, &error);
+    auto ports = virussim::SystemSimPorts::Open(platform::MidiApi::Jack, mClient, &error);
     if (!ports) throw std::runtime_error("the simulated synthesizer cannot open its JACK ports: " + error);
     mSim = std::make_unique<virussim::VirusSim>(std::move(ports));
     mSim->SetReceiveTap([this](const Message& m) { mInbox.Add(m); });
-    mSpareIn.ignoreTypes(false, false, false);
-    mSpareIn.setCallback(&Inbox::Callback, &mSpareInbox);
-    mSpareIn.openVirtualPort("Spare In");
+    mSpareIn = platform::SystemMidiBackend(platform::MidiApi::Jack).CreateIn(mClient + " spare", 1000);
+    mSpareIn->IgnoreTypes(false, false, false);
+    mSpareIn->SetCallback(&Inbox::Callback, &mSpareInbox);
+    mSpareIn->OpenVirtualPort("Spare In");
   }
 
   // The full JACK names, as the plug-in's port lists show them.
@@ -160,13 +165,12 @@ class VirtualDevice {
   std::string mClient;
   Inbox mInbox;
   Inbox mSpareInbox;
-  RtMidiIn mSpareIn;
+  std::unique_ptr<platform::MidiInPort> mSpareIn;
   std::unique_ptr<virussim::VirusSim> mSim;
 };
 
-// The device of this test process, made on first use and kept until the process ends: unregistering
-// a JACK port of an active client races with the client's own thread in the JACK library under load,
-// so the device is not closed between tests. It is closed at exit, since a client left open by a
+// The device of this test process, made on first use and kept until the process ends, so that the
+// tests do not wait for its clients to come and go. It is closed at exit, since a client left open by a
 // process that ended stalls the test script's synchronous server for seconds per cycle until the
 // server notices.
 inline VirtualDevice& SharedDevice() {

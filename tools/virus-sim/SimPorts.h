@@ -1,14 +1,14 @@
 #pragma once
 // The simulated device's two MIDI connections: its MIDI in, where the editor sends, and its MIDI out,
 // where the editor listens. In process, as two system ports of an InProcessMidiBackend; or as virtual
-// ports of the real MIDI system (JACK, ALSA) through RtMidi, which another process can connect to.
+// ports of the real MIDI system (JACK, ALSA), which another process can connect to.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "InProcessMidiBackend.h"
-#include "RtMidiBackend.h"
+#include "SystemMidiBackend.h"
 #include "VirusDevice.h"
 
 namespace virussim {
@@ -53,15 +53,19 @@ class InProcessSimPorts : public SimPorts {
   std::string mOutName;
 };
 
-// Virtual ports: "Device In" of the client clientName + " in" and "Device Out" of clientName + " out"
-// (JACK names them "<client>:<port>"). Every message is received, clock and sensing too. The MIDI
-// system's thread runs the receiver.
-class RtMidiSimPorts : public SimPorts {
+// Virtual ports of the system's port objects (SystemMidiBackend): "Device In" of the client
+// clientName + " in" and "Device Out" of clientName + " out" (JACK names them "<client>:<port>").
+// Every message is received, clock and sensing too; the input port object's delivery thread runs the
+// receiver, in arrival order.
+class SystemSimPorts : public SimPorts {
  public:
+  // Messages waiting for the receiver at most; more are dropped (and logged) by the input port object.
+  static constexpr unsigned kQueueLimit = 4096;
+
   // Null, with why in *error, when the MIDI system cannot be reached or the ports cannot be made.
-  static std::unique_ptr<RtMidiSimPorts> Open(platform::MidiApi api, const std::string& clientName,
+  static std::unique_ptr<SystemSimPorts> Open(platform::MidiApi api, const std::string& clientName,
                                               std::string* error);
-  ~RtMidiSimPorts() override;
+  ~SystemSimPorts() override;
 
   void Start(Receiver receiver) override;
   void Stop() override;
@@ -70,11 +74,11 @@ class RtMidiSimPorts : public SimPorts {
   std::string OutPortName() const override;
 
  private:
-  RtMidiSimPorts(std::unique_ptr<RtMidiIn> in, std::unique_ptr<RtMidiOut> out, std::string clientName);
+  explicit SystemSimPorts(std::string clientName) : mClient(std::move(clientName)) {}
   static void Callback(double timeStamp, std::vector<unsigned char>* message, void* user);
 
-  std::unique_ptr<RtMidiIn> mIn;
-  std::unique_ptr<RtMidiOut> mOut;
+  std::unique_ptr<platform::MidiInPort> mIn;
+  std::unique_ptr<platform::MidiOutPort> mOut;
   std::string mClient;
   std::mutex mReceiverLock;  // guards mReceiver; held while it runs, so Stop waits for a call in flight
   Receiver mReceiver;

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     ports = std::make_unique<virussim::InProcessSimPorts>(backend, name + " in:Device In", name + " out:Device Out");
   } else {
     std::string error;
-    ports = virussim::RtMidiSimPorts::Open(api, name, &error);
+    ports = virussim::SystemSimPorts::Open(api, name, &error);
     if (!ports) {
       std::fprintf(stderr, "virus-sim: the device's ports cannot be made: %s\n", error.c_str());
       return 1;

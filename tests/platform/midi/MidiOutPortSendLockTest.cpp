@@ -20,6 +20,7 @@ class ByteWireOut : public platform::MidiOutPort {
   unsigned GetPortCount() override { return 1; }
   std::string GetPortName(unsigned) override { return "wire"; }
   void OpenPort(unsigned, const std::string&) override { mOpen = true; }
+  void OpenVirtualPort(const std::string&) override { mOpen = true; }
   void ClosePort() override { mOpen = false; }
   bool IsPortOpen() const override { return mOpen; }
 

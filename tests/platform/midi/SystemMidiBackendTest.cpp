@@ -1,6 +1,6 @@
-// The RtMidi backend's choice of system interface. These tests point JACK at a server name that does
+// The system backend's choice of MIDI system. These tests point JACK at a server name that does
 // not exist, so they behave the same whether or not a JACK server runs on the machine.
-#include "RtMidiBackend.h"
+#include "SystemMidiBackend.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 
 using platform::MidiApi;
 using platform::MidiPortError;
-using platform::RtMidiBackend;
+using platform::SystemMidiBackend;
 
 namespace {
 
@@ -25,7 +25,7 @@ using testsupport::ScopedEnv;
 
 bool AlsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
 
-TEST(RtMidiBackend, ParsesTheSetting) {
+TEST(SystemMidiBackend, ParsesTheSetting) {
   EXPECT_EQ(platform::ParseMidiApi("alsa"), MidiApi::Alsa);
   EXPECT_EQ(platform::ParseMidiApi("JACK"), MidiApi::Jack);
   EXPECT_EQ(platform::ParseMidiApi("auto"), MidiApi::Auto);
@@ -33,22 +33,22 @@ TEST(RtMidiBackend, ParsesTheSetting) {
   EXPECT_EQ(platform::ParseMidiApi("coremidi"), std::nullopt);
 
   ScopedEnv unset("RAVAZED_MIDI_API", nullptr);
-  EXPECT_EQ(RtMidiBackend().RequestedApi(), MidiApi::Auto);
+  EXPECT_EQ(SystemMidiBackend().RequestedApi(), MidiApi::Auto);
   ScopedEnv jack("RAVAZED_MIDI_API", "jack");
-  EXPECT_EQ(RtMidiBackend().RequestedApi(), MidiApi::Jack);
-  EXPECT_EQ(RtMidiBackend(MidiApi::Alsa).RequestedApi(), MidiApi::Alsa);
+  EXPECT_EQ(SystemMidiBackend().RequestedApi(), MidiApi::Jack);
+  EXPECT_EQ(SystemMidiBackend(MidiApi::Alsa).RequestedApi(), MidiApi::Alsa);
 }
 
-TEST(RtMidiBackend, UnknownSettingIsLoggedAndTakenAsAuto) {
+TEST(SystemMidiBackend, UnknownSettingIsLoggedAndTakenAsAuto) {
   ScopedEnv env("RAVAZED_MIDI_API", "winmm");
   LogCapture log;
-  EXPECT_EQ(RtMidiBackend().RequestedApi(), MidiApi::Auto);
+  EXPECT_EQ(SystemMidiBackend().RequestedApi(), MidiApi::Auto);
   EXPECT_TRUE(log.Contains("unknown RAVAZED_MIDI_API value \"winmm\"")) << (log.lines.empty() ? "" : log.lines[0]);
 }
 
 // With neither the ALSA sequencer nor a JACK server, creating a port object throws a clear error
 // for both directions and in every mode; nothing crashes and RtMidi's dummy interface is never taken.
-TEST(RtMidiBackend, NoReachableSystemThrowsMidiPortErrorSayingWhy) {
+TEST(SystemMidiBackend, NoReachableSystemThrowsMidiPortErrorSayingWhy) {
   if (AlsaSequencerPresent()) GTEST_SKIP() << "this machine has an ALSA sequencer";
   ScopedEnv noServer("JACK_DEFAULT_SERVER", ("ravazed-no-server-" + std::to_string(getpid())).c_str());
   ScopedEnv noStart("JACK_NO_START_SERVER", "1");
@@ -66,7 +66,7 @@ TEST(RtMidiBackend, NoReachableSystemThrowsMidiPortErrorSayingWhy) {
     SCOPED_TRACE(c.setting);
     ScopedEnv env("RAVAZED_MIDI_API", c.setting);
     LogCapture log;
-    RtMidiBackend backend;
+    SystemMidiBackend backend;
     try {
       backend.CreateOut("RtMidi Output Client");
       ADD_FAILURE() << "output created";

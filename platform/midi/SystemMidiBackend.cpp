@@ -1,4 +1,4 @@
-#include "RtMidiBackend.h"
+#include "SystemMidiBackend.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "JackMidiInPort.h"
+#include "JackMidiOutPort.h"
 #include "MidiLibraryMessages.h"
 #include "PlatformLog.h"
 #include "RtMidiErrorScope.h"
@@ -43,11 +45,9 @@ const char* MidiApiName(MidiApi api) {
   return "auto";
 }
 
-MidiApi RtMidiBackend::RequestedApi() const { return mFixedApi ? *mFixedApi : MidiApiFromEnvironment(); }
+MidiApi SystemMidiBackend::RequestedApi() const { return mFixedApi ? *mFixedApi : MidiApiFromEnvironment(); }
 
 namespace {
-
-RtMidi::Api ToRtMidi(MidiApi api) { return api == MidiApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
 
 bool IsCompiled(RtMidi::Api api) {
   std::vector<RtMidi::Api> apis;
@@ -55,14 +55,14 @@ bool IsCompiled(RtMidi::Api api) {
   return std::find(apis.begin(), apis.end(), api) != apis.end();
 }
 
-// Makes an RtMidiOut or RtMidiIn on exactly the interface asked for, and checks that the interface can
-// really be reached (RtMidi only warns when a JACK server is missing and keeps a dead object).
-// Returns null and sets reason when it cannot.
+// Makes an RtMidiOut or RtMidiIn on exactly RtMidi's ALSA interface, and checks that the sequencer can
+// really be reached (RtMidi only warns when it cannot and keeps a dead object). Returns null and sets
+// reason when it cannot.
 template <typename T, typename... Extra>
-std::unique_ptr<T> TryCreate(MidiApi api, std::string& reason, const std::string& clientName, Extra... extra) {
-  RtMidi::Api rtApi = ToRtMidi(api);
+std::unique_ptr<T> TryRtMidi(std::string& reason, const std::string& clientName, Extra... extra) {
+  const RtMidi::Api rtApi = RtMidi::LINUX_ALSA;
   if (!IsCompiled(rtApi)) {
-    reason = std::string("the MIDI library was built without ") + MidiApiName(api) + " support";
+    reason = "the MIDI library was built without ALSA support";
     return nullptr;
   }
   RouteMidiLibraryMessages();
@@ -79,7 +79,7 @@ std::unique_ptr<T> TryCreate(MidiApi api, std::string& reason, const std::string
     reason = "the MIDI library gave the " + RtMidi::getApiDisplayName(port->getCurrentApi()) + " interface instead";
     return nullptr;
   }
-  RtMidiErrorScope probe(std::string("MIDI: ") + MidiApiName(api));
+  RtMidiErrorScope probe("MIDI: ALSA");
   port->setErrorCallback(&RtMidiErrorScope::Report, nullptr);
   try {
     port->getPortCount();
@@ -96,40 +96,49 @@ std::unique_ptr<T> TryCreate(MidiApi api, std::string& reason, const std::string
   return port;
 }
 
-template <typename T, typename... Extra>
-std::unique_ptr<T> CreateOnSetting(MidiApi requested, const char* direction, const std::string& clientName,
-                                   Extra... extra) {
-  std::string reason;  // set by TryCreate only when it fails
+// The port object on one system, or null with why in reason. JACK is served by our own ports on
+// libjack; RtMidi serves ALSA.
+std::unique_ptr<MidiOutPort> TryOut(MidiApi api, std::string& reason, const std::string& clientName) {
+  if (api == MidiApi::Jack) return JackMidiOutPort::Create(clientName, reason);
+  auto out = TryRtMidi<RtMidiOut>(reason, clientName);
+  return out ? std::make_unique<RtMidiOutPort>(std::move(out)) : nullptr;
+}
+
+std::unique_ptr<MidiInPort> TryIn(MidiApi api, std::string& reason, const std::string& clientName, unsigned queueLimit) {
+  if (api == MidiApi::Jack) return JackMidiInPort::Create(clientName, queueLimit, reason);
+  auto in = TryRtMidi<RtMidiIn>(reason, clientName, queueLimit);
+  return in ? std::make_unique<RtMidiInPort>(std::move(in), queueLimit) : nullptr;
+}
+
+// try(api, reason) makes the port object on one system.
+template <typename Port, typename Try>
+std::unique_ptr<Port> CreateOnSetting(MidiApi requested, const char* direction, Try tryOn) {
+  std::string reason;  // set by tryOn only when it fails
   if (requested != MidiApi::Auto) {
-    if (auto port = TryCreate<T>(requested, reason, clientName, extra...)) return port;
+    if (auto port = tryOn(requested, reason)) return port;
     throw MidiPortError(std::string(direction) + ": the " + MidiApiName(requested) + " MIDI interface cannot be reached (" +
                         reason + ")");
   }
-  if (auto port = TryCreate<T>(MidiApi::Alsa, reason, clientName, extra...)) return port;
+  if (auto port = tryOn(MidiApi::Alsa, reason)) return port;
   std::string alsaReason = reason;
   reason.clear();
   Log("MIDI: %s: the ALSA sequencer cannot be reached (%s); trying JACK", direction, alsaReason.c_str());
-  if (auto port = TryCreate<T>(MidiApi::Jack, reason, clientName, extra...)) return port;
+  if (auto port = tryOn(MidiApi::Jack, reason)) return port;
   throw MidiPortError(std::string(direction) + ": no MIDI system can be reached (ALSA: " + alsaReason + "; JACK: " +
                       reason + ")");
 }
 
 }  // namespace
 
-std::unique_ptr<RtMidiOut> CreateRtMidiOut(MidiApi api, const std::string& clientName) {
-  return CreateOnSetting<RtMidiOut>(api, "MIDI output", clientName);
+std::unique_ptr<MidiOutPort> SystemMidiBackend::CreateOut(const std::string& clientName) {
+  return CreateOnSetting<MidiOutPort>(RequestedApi(), "MIDI output",
+                                      [&](MidiApi api, std::string& reason) { return TryOut(api, reason, clientName); });
 }
 
-std::unique_ptr<RtMidiIn> CreateRtMidiIn(MidiApi api, const std::string& clientName, unsigned queueSizeLimit) {
-  return CreateOnSetting<RtMidiIn>(api, "MIDI input", clientName, queueSizeLimit);
-}
-
-std::unique_ptr<MidiOutPort> RtMidiBackend::CreateOut(const std::string& clientName) {
-  return std::make_unique<RtMidiOutPort>(CreateRtMidiOut(RequestedApi(), clientName));
-}
-
-std::unique_ptr<MidiInPort> RtMidiBackend::CreateIn(const std::string& clientName, unsigned queueSizeLimit) {
-  return std::make_unique<RtMidiInPort>(CreateRtMidiIn(RequestedApi(), clientName, queueSizeLimit), queueSizeLimit);
+std::unique_ptr<MidiInPort> SystemMidiBackend::CreateIn(const std::string& clientName, unsigned queueSizeLimit) {
+  return CreateOnSetting<MidiInPort>(RequestedApi(), "MIDI input", [&](MidiApi api, std::string& reason) {
+    return TryIn(api, reason, clientName, queueSizeLimit);
+  });
 }
 
 }  // namespace platform
