@@ -70,8 +70,8 @@ class Watcher {
   // Connects to the device's MIDI out (once); false when no message came through.
   bool Connect(jacktest::VirtualDevice& device) {
     if (!mConnected) {
-      for (unsigned i = 0; i < mIn.getPortCount(); ++i)
-        if (mIn.getPortName(i) == device.OutPortName()) mIn.openPort(i, "Watch In");
+      for (unsigned i = 0; i < mIn->GetPortCount(); ++i)
+        if (mIn->GetPortName(i) == device.OutPortName()) mIn->OpenPort(i, "Watch In");
       mConnected = jacktest::WaitForConnection([&](const Message& m) { device.Send(m); }, mInbox);
     }
     mInbox.Clear();
@@ -80,12 +80,13 @@ class Watcher {
   jacktest::Inbox& Received() { return mInbox; }
 
  private:
-  Watcher() : mIn(RtMidi::UNIX_JACK, jacktest::UniqueClientName("Watch")) {
-    mIn.ignoreTypes(false, false, false);
-    mIn.setCallback(&jacktest::Inbox::Callback, &mInbox);
+  Watcher()
+      : mIn(platform::SystemMidiBackend(platform::MidiApi::Jack).CreateIn(jacktest::UniqueClientName("Watch"), 4096)) {
+    mIn->IgnoreTypes(false, false, false);
+    mIn->SetCallback(&jacktest::Inbox::Callback, &mInbox);
   }
   jacktest::Inbox mInbox;
-  RtMidiIn mIn;
+  std::unique_ptr<platform::MidiInPort> mIn;
   bool mConnected = false;
 };
 

@@ -77,7 +77,7 @@ struct Collector {
         p.image = n.GetOr(canvas ? "image" : "imageId", "");
         const std::string coords = n.GetOr(browser ? "bounds" : "position", "");
         std::vector<int> v;
-        int w = 0, h = 0, frames = 0;
+        int w = 0, h = 0;
         const bool paints = canvas || std::any_of(n.children.begin(), n.children.end(), [](const Node& c) {
           return c.name == "caption" || c.Get("label") || Menu(c);
         });
