@@ -96,13 +96,36 @@ void IParam::SetDisplayText(int v, const char* text) {
   int count = GetNDisplayTexts();
   // Texts are added in value order, one at a time; anything else is outside the data model.
   if (v < 0 || v > count) return;
+  std::shared_ptr<DisplayTextList> own;
+  if (mTextsShared || !mDisplayTexts) {
+    own = mDisplayTexts ? std::make_shared<DisplayTextList>(*mDisplayTexts) : std::make_shared<DisplayTextList>();
+    mDisplayTexts = own;
+    mTextsShared = false;
+  } else {
+    own = std::const_pointer_cast<DisplayTextList>(mDisplayTexts);  // this parameter's own list
+  }
   if (v == count) {
-    mDisplayTexts.push_back(DisplayTextEntry());
+    own->push_back(DisplayTextEntry());
     mMax = v;
   }
-  DisplayTextEntry& e = mDisplayTexts[static_cast<size_t>(v)];
+  DisplayTextEntry& e = (*own)[static_cast<size_t>(v)];
   e.mValue = v;
   CopyCut(e.mText, sizeof(e.mText), text);
+}
+
+void IParam::SetDisplayTexts(std::shared_ptr<const DisplayTextList> texts) {
+  if (texts && !texts->empty()) mMax = static_cast<double>(texts->size() - 1);
+  mDisplayTexts = std::move(texts);
+  mTextsShared = mDisplayTexts != nullptr;
+}
+
+std::shared_ptr<const DisplayTextList> IParam::MakeDisplayTexts(const std::vector<std::string>& texts) {
+  auto list = std::make_shared<DisplayTextList>(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    (*list)[i].mValue = static_cast<int>(i);
+    CopyCut((*list)[i].mText, sizeof((*list)[i].mText), texts[i].c_str());
+  }
+  return list;
 }
 
 void IParam::SetNormalized(double normalized) {
@@ -152,15 +175,16 @@ void IParam::GetDisplayForHost(double value, bool normalized, char* out, bool wi
 }
 
 const char* IParam::GetDisplayText(int v) const {
-  for (const DisplayTextEntry& e : mDisplayTexts) {
+  if (!mDisplayTexts) return "";
+  for (const DisplayTextEntry& e : *mDisplayTexts) {
     if (e.mValue == v) return e.mText;
   }
   return "";
 }
 
 bool IParam::MapDisplayText(const char* text, int* v) const {
-  if (!text) return false;
-  for (const DisplayTextEntry& e : mDisplayTexts) {
+  if (!text || !mDisplayTexts) return false;
+  for (const DisplayTextEntry& e : *mDisplayTexts) {
     if (std::strcmp(e.mText, text) == 0) {
       *v = e.mValue;
       return true;

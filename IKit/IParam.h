@@ -2,6 +2,8 @@
 // One plug-in parameter: a typed value with a range, a step, a normalisation to 0..1, a default,
 // a display precision, a name, a unit label, a group and a list of display texts. Controls edit it
 // through the normalised value; the plug-in reads and writes mValue directly. No lock of its own.
+#include <memory>
+#include <string>
 #include <vector>
 
 struct ControlAction;
@@ -12,6 +14,7 @@ struct DisplayTextEntry {
   int mValue;
   char mText[kTextSize];
 };
+using DisplayTextList = std::vector<DisplayTextEntry>;
 
 class IParam {
  public:
@@ -38,7 +41,17 @@ class IParam {
   // Sets the text of integer value v. v equal to the number of texts appends one and makes v the
   // maximum; v below it replaces that text; any other v does nothing.
   void SetDisplayText(int v, const char* text);
-  void ResetDisplayTexts() { mDisplayTexts.clear(); }
+  void ResetDisplayTexts() {
+    mDisplayTexts.reset();
+    mTextsShared = false;
+  }
+  // Replaces the texts by a list made with MakeDisplayTexts, shared with the other parameters that
+  // show the same list; afterwards exactly as if its texts had been set one by one in value order
+  // (the maximum becomes its last value; an empty list leaves the maximum). A later SetDisplayText
+  // changes a copy of this parameter's own. None is taken as an empty list.
+  void SetDisplayTexts(std::shared_ptr<const DisplayTextList> texts);
+  // The list of texts[i] for value i, each cut as SetDisplayText cuts it.
+  static std::shared_ptr<const DisplayTextList> MakeDisplayTexts(const std::vector<std::string>& texts);
 
   // Normalisation. A range of one value normalises to 0 (a text parameter to not-a-number);
   // SetNormalized of a value that is not finite keeps the value.
@@ -53,7 +66,7 @@ class IParam {
   }
   // The text of the first display text with value v, or "".
   const char* GetDisplayText(int v) const;
-  int GetNDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
+  int GetNDisplayTexts() const { return mDisplayTexts ? static_cast<int>(mDisplayTexts->size()) : 0; }
   // Exact, case-sensitive; writes the value of the first matching text to *v.
   bool MapDisplayText(const char* text, int* v) const;
   const char* GetNameForHost() const { return mName; }
@@ -87,9 +100,13 @@ class IParam {
   bool mNegateDisplay;
   bool mCanAutomate;
   bool mIsMeta;
-  std::vector<DisplayTextEntry> mDisplayTexts;  // the entry for value v at position v
   ControlAction* mControlAction;                // the MIDI binding; not owned
 
  private:
+  // The entry for value v at position v; none while there are no texts. Shared (and then never
+  // written) when it came from SetDisplayTexts.
+  std::shared_ptr<const DisplayTextList> mDisplayTexts;
+  bool mTextsShared = false;
+
   void SetNames(const char* name, const char* label, const char* group);
 };

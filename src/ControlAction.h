@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IControl;
@@ -49,12 +50,14 @@ constexpr int kSysExValueIndex = 8;
 
 // The SysEx messages of an action, one per value in value order. They are copies of one template
 // and so equally long; they are kept back to back in one block of bytes (a full panel holds
-// hundreds of thousands of them, which as separate lists would take over 100 MB).
+// hundreds of thousands of them, which as separate lists would take over 100 MB). Copies of a list
+// share its block; a list changed after it was copied or frozen gets a block of its own first.
+// Threads: a shared block is never written, so copies may be read on any thread.
 class SysExMessageList {
  public:
   // Number of messages.
-  size_t size() const { return mLength ? mBytes.size() / mLength : 0; }
-  bool empty() const { return mBytes.empty(); }
+  size_t size() const { return mLength ? mBytes->size() / mLength : 0; }
+  bool empty() const { return !mBytes || mBytes->empty(); }
   // Bytes per message; 0 while the list is empty.
   size_t messageSize() const { return mLength; }
 
@@ -63,24 +66,35 @@ class SysExMessageList {
   SysExTemplate message(size_t v) const;
   SysExTemplate operator[](size_t v) const { return message(v); }
   // The bytes of message v in place (messageSize() of them); none when v is not an index.
-  const uint8_t* data(size_t v) const { return v < size() ? mBytes.data() + v * mLength : nullptr; }
+  const uint8_t* data(size_t v) const { return v < size() ? mBytes->data() + v * mLength : nullptr; }
 
   // Appends a message. Refused (false, nothing appended) when it is empty, holds a number outside
   // 0..255, or its length differs from that of the messages already in the list.
   bool append(const SysExTemplate& message);
   void clear() {
-    mBytes.clear();
+    mBytes.reset();
     mLength = 0;
+    mFrozen = false;
   }
-  void reserve(size_t messages, size_t length) { mBytes.reserve(messages * length); }
-  // Heap bytes the list holds.
-  size_t heapBytes() const { return mBytes.capacity(); }
+  void reserve(size_t messages, size_t length) { writable().reserve(messages * length); }
+  // From now on the block is only read, also through this list: a later change copies it first.
+  // For a list handed out to be shared.
+  void freeze() { mFrozen = true; }
+  // Heap bytes of the list's block (shared with its copies).
+  size_t heapBytes() const { return mBytes ? mBytes->capacity() : 0; }
 
-  bool operator==(const SysExMessageList& o) const { return mLength == o.mLength && mBytes == o.mBytes; }
+  bool operator==(const SysExMessageList& o) const {
+    return mLength == o.mLength && (mBytes == o.mBytes || (empty() && o.empty()) ||
+                                    (mBytes && o.mBytes && *mBytes == *o.mBytes));
+  }
 
  private:
-  std::vector<uint8_t> mBytes;
+  // The block, made this list's own first when it is shared or frozen.
+  std::vector<uint8_t>& writable();
+
+  std::shared_ptr<std::vector<uint8_t>> mBytes;  // none while empty
   size_t mLength = 0;
+  bool mFrozen = false;
 };
 
 // The result of generating the messages of a template (UIConfigManager::calculateSysexWithChangingByte).

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "ControlLayer.h"
@@ -76,6 +78,40 @@ std::string Hex(const std::vector<int>& bytes) {
   return s;
 }
 
+// The message lists made so far in this process, by template text and the numbers they were made
+// with: every editor's controls, and the sixteen part copies of one that name the same part, get
+// the same block instead of a list each. Kept for the life of the process (a panel's worth).
+class SysExListCache {
+ public:
+  static SysExListCache& Instance() {
+    static SysExListCache cache;
+    return cache;
+  }
+  static std::string Key(const std::string& text, int changingByte, int count, int firstValue, int part) {
+    std::string key = text;
+    for (int n : {changingByte, count, firstValue, part}) {
+      key += '\0';
+      key += std::to_string(n);
+    }
+    return key;
+  }
+  bool Find(const std::string& key, SysExMessageList* out) {
+    std::lock_guard<std::mutex> lock(mLock);  // guards mLists
+    const auto it = mLists.find(key);
+    if (it == mLists.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void Keep(std::string key, const SysExMessageList& list) {
+    std::lock_guard<std::mutex> lock(mLock);  // guards mLists
+    mLists.emplace(std::move(key), list);
+  }
+
+ private:
+  std::mutex mLock;
+  std::unordered_map<std::string, SysExMessageList> mLists;  // frozen lists; guarded by mLock
+};
+
 }  // namespace
 
 // ---- SysEx templates ----
@@ -100,6 +136,9 @@ bool UIConfigManager::calculateSysexWithChangingByte(std::string templateText, i
                                                      ControlActionSysExMessage* out, int firstValue, int part) {
   if (!out) return false;
   out->messages.clear();
+  // Only lists that were made are kept, so a refused template is checked and logged every time.
+  std::string key = SysExListCache::Key(templateText, changingByte, count, firstValue, part);
+  if (SysExListCache::Instance().Find(key, &out->messages)) return true;
   const std::vector<int> bytes = convertStringSysextoVector(templateText);
   std::string problem;
   if (bytes.size() < size_t(kSysExValueIndex)) {
@@ -134,6 +173,8 @@ bool UIConfigManager::calculateSysexWithChangingByte(std::string templateText, i
     message[size_t(changingByte - 1)] = v % 128;  // 128 wraps to 0, and so on
     list.append(message);
   }
+  list.freeze();
+  SysExListCache::Instance().Keep(std::move(key), list);
   return true;
 }
 

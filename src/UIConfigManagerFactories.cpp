@@ -1,6 +1,9 @@
 // The nineteen control factories: each makes its control, places it, initialises the bound
 // parameter, binds the control to the parameter's action and registers it in a lookup table.
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "ControlLayer.h"
 #include "ICustomRadioButtonsControl.h"
@@ -59,6 +62,23 @@ const FixedEntry kFixedEntries[] = {
     {"list", "kMultiDelayType", &UIConfigManager::mDlyMenuTable, 112},
 };
 
+// The menu texts made so far in this process, by their texts: the part copies of a panel and every
+// further editor show the same lists, so each is made once and shared. Kept for the life of the
+// process (a panel's worth of distinct lists).
+std::shared_ptr<const DisplayTextList> SharedMenuTexts(const std::vector<std::string>& texts) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::shared_ptr<const DisplayTextList>> made;  // guarded by lock
+  std::string key;
+  for (const std::string& t : texts) {
+    key += t;
+    key += '\0';
+  }
+  std::lock_guard<std::mutex> guard(lock);  // guards made
+  std::shared_ptr<const DisplayTextList>& list = made[key];
+  if (!list) list = IParam::MakeDisplayTexts(texts);
+  return list;
+}
+
 }  // namespace
 
 // ---- Shared steps ----
@@ -79,9 +99,14 @@ bool UIConfigManager::setMenuTexts(IParam* param, int n, const std::vector<std::
                std::to_string(list.size()) + " texts for " + std::to_string(n) + " values; no control is made");
     return false;
   }
-  param->ResetDisplayTexts();  // a parameter set up again ends with exactly n texts
-  for (int i = 0; i < n; ++i)
-    param->SetDisplayText(i, fromList ? list[size_t(i)].c_str() : std::to_string(from + i).c_str());
+  // A parameter set up again ends with exactly n texts.
+  if (fromList) {
+    param->SetDisplayTexts(SharedMenuTexts(list));
+  } else {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < n; ++i) numbers.push_back(std::to_string(from + i));
+    param->SetDisplayTexts(SharedMenuTexts(numbers));
+  }
   return true;
 }
 
