@@ -151,22 +151,27 @@ const bool kHooksInstalled = [] {
 // layer list changed (ControlTreeGeneration).
 struct IGraphics::ParamIndex {
   struct Entry {
+    int param;
     IControl* control;
     int aux;  // -1: the control's own parameter; else the auxiliary parameter's position
+    bool operator<(const Entry& o) const { return param < o.param; }
   };
   uint64_t generation = 0;
-  std::unordered_map<int, std::vector<Entry>> entries;
+  // Every binding, ordered by parameter and, within one parameter, in tree order: one block for a
+  // panel of tens of thousands of bindings instead of a list per parameter.
+  std::vector<Entry> entries;
 
   void AddControl(IControl* c) {
-    entries[c->mParamIdx].push_back({c, -1});
-    for (int i = 0; i < c->NAuxParams(); ++i) {
-      const int p = c->mAuxParams[size_t(i)].mParamIdx;
-      entries[p].push_back({c, i});
-    }
+    entries.push_back({c->mParamIdx, c, -1});
+    for (int i = 0; i < c->NAuxParams(); ++i) entries.push_back({c->mAuxParams[size_t(i)].mParamIdx, c, i});
   }
   void AddLayer(ControlLayer* layer) {
     for (IControl* c : layer->mControls) AddControl(c);
     for (ControlLayer* l : layer->mSubLayers) AddLayer(l);
+  }
+  // The bindings of one parameter, in tree order.
+  std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> Find(int param) const {
+    return std::equal_range(entries.begin(), entries.end(), Entry{param, nullptr, -1});
   }
 };
 
@@ -179,8 +184,10 @@ std::shared_ptr<const IGraphics::ParamIndex> IGraphics::GetParamIndex() {
   if (index && index->generation == generation) return index;
   auto fresh = std::make_shared<ParamIndex>();
   fresh->generation = generation;
+  if (index) fresh->entries.reserve(index->entries.size());
   for (IControl* c : mControls) fresh->AddControl(c);
   for (ControlLayer* l : mLayers) fresh->AddLayer(l);
+  std::stable_sort(fresh->entries.begin(), fresh->entries.end());  // tree order kept within a parameter
   std::atomic_store(&mParamIndex, std::shared_ptr<const ParamIndex>(fresh));
   return fresh;
 }
@@ -604,11 +611,10 @@ void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool normalized
     param->SetNormalized(value);
   }
   const std::shared_ptr<const ParamIndex> index = GetParamIndex();
-  const auto it = index->entries.find(paramIdx);
-  if (it == index->entries.end()) return;
-  for (const ParamIndex::Entry& e : it->second) {
-    if (e.aux < 0) e.control->SetValueFromPlug(value);
-    else e.control->SetAuxParamValueFromPlug(e.aux, value);
+  const auto range = index->Find(paramIdx);
+  for (auto e = range.first; e != range.second; ++e) {
+    if (e->aux < 0) e->control->SetValueFromPlug(value);
+    else e->control->SetAuxParamValueFromPlug(e->aux, value);
   }
 }
 

@@ -8,7 +8,16 @@
 // editors with their views drawn; the median state save and restore; and how long the build takes
 // to draw the images and make the descriptions.
 //
-//   bench_plugin_open [runs]     (default 9)
+// Then each figure against its floor, timed in the same run (min, median and max of the figure,
+// the floor and their ratio over the runs): the first open of a fresh process with its first draw
+// against reading, decrypting and parsing the description, decoding the images that first view
+// draws and allocating as many controls and parameters as the editor has; a second open in the
+// same process against the same without the images; the open with the 1,000 bank files against
+// the open without a library; and the memory of the first and of each further editor against
+// their limits.
+//
+//   bench_plugin_open [runs]              (default 9)
+//   bench_plugin_open --second-opens N    only N second opens, for a profiler
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +42,9 @@
 #include "IGraphics.h"
 #include "KitBitmap.h"
 #include "KitPNG.h"
+#include "KitPNGImage.h"
+#include "ControlLayer.h"
+#include "IParam.h"
 #include "PlatformLog.h"
 #include "Ravazed.h"
 #include "UIConfigManager.h"
@@ -233,11 +245,113 @@ double TimeCommand(const std::string& command, int runs) {
   return Median(t);
 }
 
+// ---- Figures against their floors ----
+
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread SpreadOf(const std::vector<double>& v) {
+  if (v.empty()) return {};
+  return {*std::min_element(v.begin(), v.end()), Median(v), *std::max_element(v.begin(), v.end())};
+}
+
+// One line: the figure, its floor and their ratio per run, each as min / median / max.
+void PrintAgainstFloor(const char* what, const std::vector<double>& figure, const std::vector<double>& floor,
+                       const char* unit, double limit) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < figure.size() && i < floor.size(); ++i)
+    if (floor[i] > 0) ratios.push_back(figure[i] / floor[i]);
+  const Spread f = SpreadOf(figure), b = SpreadOf(floor), r = SpreadOf(ratios);
+  std::printf("%s (%zu runs):\n  figure %.1f / %.1f / %.1f %s, floor %.1f / %.1f / %.1f %s, ratio %.2f / %.2f / %.2f",
+              what, figure.size(), f.min, f.median, f.max, unit, b.min, b.median, b.max, unit, r.min, r.median, r.max);
+  if (limit > 0) std::printf(" (at most %.1f: %s)", limit, r.median <= limit ? "met" : "not met");
+  std::printf("\n");
+}
+
+// What a panel holds: its controls (in every layer), its parameters, and which of the panel's
+// images (index into kImageRows) its first view drew.
+struct PanelCount {
+  int controls = 0;
+  int params = 0;
+  std::vector<bool> drawn;
+};
+int CountControls(const ControlLayer* layer) {
+  int n = int(layer->mControls.size());
+  for (const ControlLayer* l : layer->mSubLayers) n += CountControls(l);
+  return n;
+}
+
+// Opens the editor in a fresh process, draws its view and reports what it holds.
+PanelCount CountPanel(const std::string& dataFolder) {
+  PanelCount count;
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return count;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFd[0]);
+    ::setenv("RAVAZED_DATA_DIR", dataFolder.c_str(), 1);
+    testhost::AUTestHost host(EditorComponent());
+    DrawFirstView(host);
+    Ravazed* plug = static_cast<Ravazed*>(host.Storage());
+    IGraphics* gui = plug->GetGUI();
+    int out[2 + kNumImageRows] = {gui->NControls(), plug->NParams()};
+    for (const ControlLayer* l : gui->mLayers) out[0] += CountControls(l);
+    for (int i = 0; i < kNumImageRows; ++i) {
+      const IBitmap image = gui->getImageById(kImageRows[i].id);
+      const auto* png = dynamic_cast<const KitPNGImage*>(image.mData);
+      out[2 + i] = png && png->decoded();
+    }
+    (void)!write(pipeFd[1], out, sizeof out);
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  int in[2 + kNumImageRows] = {};
+  const bool got = read(pipeFd[0], in, sizeof in) == sizeof in;
+  close(pipeFd[0]);
+  waitpid(pid, nullptr, 0);
+  if (!got) return count;
+  count.controls = in[0];
+  count.params = in[1];
+  for (int i = 0; i < kNumImageRows; ++i) count.drawn.push_back(in[2 + i] != 0);
+  return count;
+}
+
+// The work an open cannot avoid (ms): the description read, decrypted and parsed, as many controls
+// and parameters allocated as the panel has, and, for a first open, the images its view draws
+// decoded.
+double OpenFloor(const PanelCount& panel, bool withImages) {
+  const auto t0 = Clock::now();
+  ReadDescription();
+  std::vector<std::unique_ptr<char[]>> controls;
+  controls.reserve(size_t(panel.controls));
+  for (int i = 0; i < panel.controls; ++i) controls.emplace_back(new char[sizeof(IControl)]);
+  std::unique_ptr<IParam[]> params(new IParam[size_t(panel.params)]);
+  std::vector<std::unique_ptr<KitMemBitmap>> images;
+  if (withImages)
+    for (int i = 0; i < kNumImageRows && size_t(i) < panel.drawn.size(); ++i)
+      if (panel.drawn[size_t(i)]) {
+        const std::string file =
+            ResourceFolder() + "/img/" + std::filesystem::path(kImageRows[i].file).filename().string();
+        images.emplace_back(KitLoadPNG(file.c_str()));
+      }
+  return Ms(Clock::now() - t0);
+}
+
+// Opens and closes n editors after a warm-up open, and nothing else: for a profiler.
+int ProfileSecondOpens(int n) {
+  fixtures::TempDataFolder empty;
+  ::setenv("RAVAZED_DATA_DIR", empty.path().c_str(), 1);
+  { testhost::AUTestHost warm(EditorComponent()); }
+  for (int i = 0; i < n; ++i) testhost::AUTestHost host(EditorComponent());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   platform::SetLogSink([](const std::string&) {});  // the MIDI libraries' complaints without a MIDI system
+  if (argc > 2 && std::strcmp(argv[1], "--second-opens") == 0) return ProfileSecondOpens(std::max(1, std::atoi(argv[2])));
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   std::string panel = "the staged panel in " RAVAZED_BUILD_RESOURCES;
   if (const char* chosen = std::getenv("RAVAZED_RESOURCES")) {
     panel = std::string("the panel in RAVAZED_RESOURCES = ") + chosen;
@@ -329,6 +443,53 @@ int main(int argc, char** argv) {
               Median(openTimes), fileBytes / 1e6);
   std::printf("description alone: decrypted and parsed in median %.1f ms, %.0f elements, peak resident memory %.0f kB\n",
               Median(descriptionTimes), elements, Median(descriptionPeaks));
+
+  // Each figure against its floor, both timed in every run.
+  const PanelCount held = CountPanel(empty.path());
+  int drawn = 0;
+  for (bool d : held.drawn) drawn += d;
+  std::printf("\nagainst their floors (figure, floor, ratio: min / median / max); the panel holds %d controls, %d "
+              "parameters, its first view draws %d images\n",
+              held.controls, held.params, drawn);
+  {
+    std::vector<double> firsts, firstFloors;
+    for (int i = 0; i < std::max(3, runs / 3); ++i) {
+      firsts.push_back(InFreshProcess([&] { return FirstOpen(empty.path()); }).a);
+      firstFloors.push_back(InFreshProcess([&] { return std::make_pair(OpenFloor(held, true), 0.0); }).a);
+    }
+    PrintAgainstFloor("first open and first draw in a fresh process", firsts, firstFloors, "ms", 2.0);
+  }
+  {
+    std::vector<double> seconds, secondFloors, withLibrary, withoutLibrary;
+    for (int i = 0; i < runs; ++i) {
+      double open = 0, close = 0;
+      TimeOpenClose(empty.path(), 1, &open, &close);
+      seconds.push_back(open);
+      withoutLibrary.push_back(open);
+      secondFloors.push_back(OpenFloor(held, false));
+      TimeOpenClose(library.path(), 1, &open, &close);
+      withLibrary.push_back(open);
+    }
+    PrintAgainstFloor("second open in the same process", seconds, secondFloors, "ms", 5.0);
+    PrintAgainstFloor("open with the 1,000 bank files against the open without a library", withLibrary,
+                      withoutLibrary, "ms", 1.5);
+  }
+  {
+    std::vector<double> firstMB, furtherMB, firstLimit, furtherLimit;
+    for (int i = 0; i < std::max(3, runs / 3); ++i) {
+      long peak = 0;
+      const long none = MemoryWithEditors(empty.path(), 0, &peak);
+      const long one = MemoryWithEditors(empty.path(), 1, &peak);
+      const long two = MemoryWithEditors(empty.path(), 2, &peak);
+      firstMB.push_back((one - none) / 1024.0);
+      furtherMB.push_back((two - one) / 1024.0);
+      firstLimit.push_back(35.0);
+      furtherLimit.push_back(15.0);
+    }
+    PrintAgainstFloor("resident memory of the first editor, against its limit", firstMB, firstLimit, "MiB", 1.0);
+    PrintAgainstFloor("resident memory of each further editor, against its limit", furtherMB, furtherLimit, "MiB",
+                      1.0);
+  }
 #ifdef RAVAZED_PANEL_ART_EXE
   {
     fixtures::TempDataFolder out;

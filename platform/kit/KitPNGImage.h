@@ -26,6 +26,8 @@ class KitPNGImage : public KitBitmap {
   // damaged beyond the header: that is logged once, by the call that found it, and the image then
   // draws nothing, as a missing image does.
   uint32_t* getBits() override;
+  // Whether the pixels have been decoded (for the benchmarks: which images a view has drawn).
+  bool decoded() const { return mState.load(std::memory_order_acquire) == kDecoded; }
 
   // ---- Not while another thread draws the image ----
   // The image becomes w x h transparent black pixels; the file's bytes are dropped. False for a

@@ -156,6 +156,36 @@ TEST(RavazedStartupTest, InstancesOpenedAtOnceAreMadeOneAtATime) {
   }
 }
 
+// The texts a port menu shows: its selector parameter's texts in value order.
+std::vector<std::string> PortMenu(Ravazed& plug, int selector) {
+  const IParam* p = plug.GetParam(selector);
+  std::vector<std::string> items;
+  for (int i = 0; i < p->GetNDisplayTexts(); ++i) items.push_back(p->GetDisplayText(i));
+  return items;
+}
+
+TEST(RavazedStartupTest, APortThatAppearsAfterTheFirstEditorOpenedIsInTheNextEditorsPortMenus) {
+  EditorEnvironment env;
+  editortest::HostedEditor first;
+  const auto has = [](const std::vector<std::string>& menu, const char* port) {
+    return std::find(menu.begin(), menu.end(), port) != menu.end();
+  };
+  ASSERT_TRUE(has(PortMenu(*first.plug, kDeviceOutSelection), editortest::kSynthIn));
+  EXPECT_FALSE(has(PortMenu(*first.plug, kDeviceOutSelection), "Late Synth In"));
+  env.midi.AddOutputPort("Late Synth In");
+  env.midi.AddInputPort("Late Synth Out");
+  editortest::HostedEditor second;
+  const std::vector<std::string> outs = PortMenu(*second.plug, kDeviceOutSelection);
+  const std::vector<std::string> ins = PortMenu(*second.plug, kDeviceInSelection);
+  EXPECT_TRUE(has(outs, "Late Synth In"));
+  EXPECT_TRUE(has(outs, editortest::kSynthIn));
+  EXPECT_TRUE(has(ins, "Late Synth Out"));
+  EXPECT_TRUE(has(ins, editortest::kSynthOut));
+  EXPECT_FALSE(has(outs, "Late Synth Out")) << "an input is never offered as an output";
+  ASSERT_FALSE(outs.empty());
+  EXPECT_EQ(outs[0], "Reset MIDI Device");
+}
+
 TEST(RavazedStartupTest, SettingsFileChoosesPanelSizeAndFirstRunNotification) {
   struct Case {
     const char* what;
