@@ -350,6 +350,7 @@ int ProfileSecondOpens(int n) {
 
 int main(int argc, char** argv) {
   platform::SetLogSink([](const std::string&) {});  // the MIDI libraries' complaints without a MIDI system
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // nothing buffered for the forked children to repeat
   if (argc > 2 && std::strcmp(argv[1], "--second-opens") == 0) return ProfileSecondOpens(std::max(1, std::atoi(argv[2])));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   std::string panel = "the staged panel in " RAVAZED_BUILD_RESOURCES;
@@ -366,13 +367,17 @@ int main(int argc, char** argv) {
   }
   fixtures::TempDataFolder empty, library;
   EditorComponent();
-  // The first open, the images and the description, each in fresh processes.
+  // What the panel holds, for the floors; then the first open, the images and the description, each
+  // in fresh processes.
+  const PanelCount held = CountPanel(empty.path());
+  std::vector<double> firstFloors;
   std::vector<double> firstOpens, firstPeaks, imageTimes, imagePeaks, descriptionTimes, descriptionPeaks, openTimes;
   double imageBytes = 0, elements = 0, fileBytes = 0;
   for (int i = 0; i < std::max(3, runs / 3); ++i) {
     const ChildResult open = InFreshProcess([&] { return FirstOpen(empty.path()); });
     firstOpens.push_back(open.a);
     firstPeaks.push_back(double(open.peakKB));
+    firstFloors.push_back(InFreshProcess([&] { return std::make_pair(OpenFloor(held, true), 0.0); }).a);
     const ChildResult images = InFreshProcess(DecodeImages);
     imageTimes.push_back(images.a);
     imageBytes = images.b;
@@ -385,11 +390,19 @@ int main(int argc, char** argv) {
     elements = description.b;
     descriptionPeaks.push_back(double(description.peakKB));
   }
-  // Memory first, while this process is small.
+  // Memory first, while this process is small (nothing cached that the editors would share).
   long peaks[3] = {0, 0, 0};
-  const long base = MemoryWithEditors(empty.path(), 0, &peaks[0]);
-  const long one = MemoryWithEditors(empty.path(), 1, &peaks[1]);
-  const long two = MemoryWithEditors(empty.path(), 2, &peaks[2]);
+  long base = 0, one = 0, two = 0;
+  std::vector<double> firstMiB, furtherMiB, firstLimit, furtherLimit;
+  for (int i = 0; i < std::max(3, runs / 3); ++i) {
+    base = MemoryWithEditors(empty.path(), 0, &peaks[0]);
+    one = MemoryWithEditors(empty.path(), 1, &peaks[1]);
+    two = MemoryWithEditors(empty.path(), 2, &peaks[2]);
+    firstMiB.push_back((one - base) / 1024.0);
+    furtherMiB.push_back((two - one) / 1024.0);
+    firstLimit.push_back(35.0);
+    furtherLimit.push_back(15.0);
+  }
   benchlib::makeLibrary(library.patches());
 
   // One warm-up open: the process-wide image and font caches fill once per process.
@@ -445,20 +458,12 @@ int main(int argc, char** argv) {
               Median(descriptionTimes), elements, Median(descriptionPeaks));
 
   // Each figure against its floor, both timed in every run.
-  const PanelCount held = CountPanel(empty.path());
   int drawn = 0;
   for (bool d : held.drawn) drawn += d;
   std::printf("\nagainst their floors (figure, floor, ratio: min / median / max); the panel holds %d controls, %d "
               "parameters, its first view draws %d images\n",
               held.controls, held.params, drawn);
-  {
-    std::vector<double> firsts, firstFloors;
-    for (int i = 0; i < std::max(3, runs / 3); ++i) {
-      firsts.push_back(InFreshProcess([&] { return FirstOpen(empty.path()); }).a);
-      firstFloors.push_back(InFreshProcess([&] { return std::make_pair(OpenFloor(held, true), 0.0); }).a);
-    }
-    PrintAgainstFloor("first open and first draw in a fresh process", firsts, firstFloors, "ms", 2.0);
-  }
+  PrintAgainstFloor("first open and first draw in a fresh process", firstOpens, firstFloors, "ms", 2.0);
   {
     std::vector<double> seconds, secondFloors, withLibrary, withoutLibrary;
     for (int i = 0; i < runs; ++i) {
@@ -474,22 +479,8 @@ int main(int argc, char** argv) {
     PrintAgainstFloor("open with the 1,000 bank files against the open without a library", withLibrary,
                       withoutLibrary, "ms", 1.5);
   }
-  {
-    std::vector<double> firstMB, furtherMB, firstLimit, furtherLimit;
-    for (int i = 0; i < std::max(3, runs / 3); ++i) {
-      long peak = 0;
-      const long none = MemoryWithEditors(empty.path(), 0, &peak);
-      const long one = MemoryWithEditors(empty.path(), 1, &peak);
-      const long two = MemoryWithEditors(empty.path(), 2, &peak);
-      firstMB.push_back((one - none) / 1024.0);
-      furtherMB.push_back((two - one) / 1024.0);
-      firstLimit.push_back(35.0);
-      furtherLimit.push_back(15.0);
-    }
-    PrintAgainstFloor("resident memory of the first editor, against its limit", firstMB, firstLimit, "MiB", 1.0);
-    PrintAgainstFloor("resident memory of each further editor, against its limit", furtherMB, furtherLimit, "MiB",
-                      1.0);
-  }
+  PrintAgainstFloor("resident memory of the first editor, against its limit", firstMiB, firstLimit, "MiB", 1.0);
+  PrintAgainstFloor("resident memory of each further editor, against its limit", furtherMiB, furtherLimit, "MiB", 1.0);
 #ifdef RAVAZED_PANEL_ART_EXE
   {
     fixtures::TempDataFolder out;
