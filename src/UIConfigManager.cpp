@@ -178,16 +178,19 @@ void UIConfigManager::Tokenize(const std::string& text, std::vector<std::string>
 }
 
 int UIConfigManager::getCSValues(std::string text, int* values, int count) {
-  std::vector<std::string> tokens;
-  Tokenize(text, tokens, ",");
+  // Read in place, token by token: every element of a panel has a list or two of these.
   int written = 0;
-  for (int i = 0; i < count && i < int(tokens.size()); ++i) {
-    const char* s = tokens[size_t(i)].c_str();
+  const char* p = text.c_str();
+  for (int i = 0; i < count; ++i) {
+    while (*p == ',') ++p;
+    if (!*p) break;
     char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    if (end == s) continue;  // no number: the entry is not written
-    values[i] = int(std::clamp(v, long(INT32_MIN), long(INT32_MAX)));
-    ++written;
+    const long v = std::strtol(p, &end, 10);  // a comma is no digit: it ends the number
+    if (end != p) {                            // no number: the entry is not written
+      values[i] = int(std::clamp(v, long(INT32_MIN), long(INT32_MAX)));
+      ++written;
+    }
+    while (*p && *p != ',') ++p;
   }
   return written;
 }

@@ -254,7 +254,7 @@ class UIConfigManager {
   ICaptionControl* createDropDownMenu(std::string name, int index, int x, int y, int width, int height, int part,
                                       ControlLayer* layer, std::string group, std::string text);
   ICaptionControl* createDropDownMenu2(std::string name, int index, int x, int y, int width, int height,
-                                       int defaultValue, int lo, int hi, std::vector<std::string> list, int part,
+                                       int defaultValue, int lo, int hi, const std::vector<std::string>& list, int part,
                                        ControlLayer* layer, std::string group, std::string text);
   // Always attached to the GUI, whatever layer is given.
   ICaptionControl* createMIDIDeviceSelectionControl(std::string name, int index, int x, int y, int width,
@@ -262,15 +262,15 @@ class UIConfigManager {
                                                     std::string group);
   ICaptionControl* createNoValDropDown(std::string name, int index, int x, int y, int width, int height,
                                        int defaultValue, int lo, int hi, int from, int to, int visible,
-                                       std::vector<std::string> list, int part, ControlLayer* layer,
+                                       const std::vector<std::string>& list, int part, ControlLayer* layer,
                                        std::string group, std::string text, bool white);
   ICaptionControl* createMultiSelectionCCControl(int ccNumber, int channel, std::string name, int index, int x,
                                                  int y, int width, int height, int defaultValue, int lo, int hi,
-                                                 int from, int to, std::vector<std::string> list, int part,
+                                                 int from, int to, const std::vector<std::string>& list, int part,
                                                  ControlLayer* layer, std::string group, std::string text);
   ICaptionControl* createMultiSelectionSysExControl(std::string name, int index, int x, int y, int width,
                                                     int height, int defaultValue, int lo, int hi, int from, int to,
-                                                    std::vector<std::string> list, int msgZeroVal, int color,
+                                                    const std::vector<std::string>& list, int msgZeroVal, int color,
                                                     int sysexIndex, int changingByte, int part,
                                                     ControlLayer* layer, std::string group, std::string text,
                                                     bool white);

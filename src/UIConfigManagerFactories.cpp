@@ -325,7 +325,7 @@ ICaptionControl* UIConfigManager::createDropDownMenu(std::string name, int index
 
 ICaptionControl* UIConfigManager::createDropDownMenu2(std::string name, int index, int x, int y, int width,
                                                       int height, int defaultValue, int lo, int hi,
-                                                      std::vector<std::string> list, int part, ControlLayer* layer,
+                                                      const std::vector<std::string>& list, int part, ControlLayer* layer,
                                                       std::string group, std::string) {
   IParam* param = factoryParam(index, layer, "drop-down list");
   if (!param) return nullptr;
@@ -360,7 +360,7 @@ ICaptionControl* UIConfigManager::createMIDIDeviceSelectionControl(std::string, 
 
 ICaptionControl* UIConfigManager::createNoValDropDown(std::string name, int index, int x, int y, int width,
                                                       int height, int defaultValue, int lo, int hi, int, int,
-                                                      int visible, std::vector<std::string> list, int part,
+                                                      int visible, const std::vector<std::string>& list, int part,
                                                       ControlLayer* layer, std::string group, std::string, bool) {
   IParam* param = factoryParam(index, layer, "value menu");
   if (!param) return nullptr;
@@ -377,7 +377,7 @@ ICaptionControl* UIConfigManager::createNoValDropDown(std::string name, int inde
 ICaptionControl* UIConfigManager::createMultiSelectionCCControl(int ccNumber, int channel, std::string name,
                                                                 int index, int x, int y, int width, int height,
                                                                 int defaultValue, int lo, int hi, int from, int to,
-                                                                std::vector<std::string> list, int part,
+                                                                const std::vector<std::string>& list, int part,
                                                                 ControlLayer* layer, std::string group, std::string) {
   IParam* param = factoryParam(index, layer, "CC menu");
   if (!param) return nullptr;
@@ -396,7 +396,7 @@ ICaptionControl* UIConfigManager::createMultiSelectionCCControl(int ccNumber, in
 ICaptionControl* UIConfigManager::createMultiSelectionSysExControl(std::string name, int index, int x, int y,
                                                                    int width, int height, int defaultValue, int lo,
                                                                    int hi, int from, int to,
-                                                                   std::vector<std::string> list, int, int,
+                                                                   const std::vector<std::string>& list, int, int,
                                                                    int sysexIndex, int changingByte, int part,
                                                                    ControlLayer* layer, std::string group,
                                                                    std::string, bool) {

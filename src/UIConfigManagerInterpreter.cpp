@@ -58,7 +58,7 @@ class PanelElementReader {
       m->getBiDirectLinkValues(Str("biDirectLink"), l, part);
       return LinkInfo{l[0], l[1], l[2]};
     }
-    std::vector<std::string> List() const { return m->valueList(Str("valueList")); }
+    const std::vector<std::string>& List() const { return m->valueList(Str("valueList")); }
     std::string Describe() const {
       std::string d = "<" + kind;
       for (const char* a : {"name", "type", "paramId"})
