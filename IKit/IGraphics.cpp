@@ -151,8 +151,8 @@ const bool kHooksInstalled = [] {
 // layer list changed (ControlTreeGeneration).
 struct IGraphics::ParamIndex {
   struct Entry {
-    int param;
     IControl* control;
+    int param;
     int aux;  // -1: the control's own parameter; else the auxiliary parameter's position
     bool operator<(const Entry& o) const { return param < o.param; }
   };
@@ -162,8 +162,8 @@ struct IGraphics::ParamIndex {
   std::vector<Entry> entries;
 
   void AddControl(IControl* c) {
-    entries.push_back({c->mParamIdx, c, -1});
-    for (int i = 0; i < c->NAuxParams(); ++i) entries.push_back({c->mAuxParams[size_t(i)].mParamIdx, c, i});
+    entries.push_back({c, c->mParamIdx, -1});
+    for (int i = 0; i < c->NAuxParams(); ++i) entries.push_back({c, c->mAuxParams[size_t(i)].mParamIdx, i});
   }
   void AddLayer(ControlLayer* layer) {
     for (IControl* c : layer->mControls) AddControl(c);
@@ -171,7 +171,7 @@ struct IGraphics::ParamIndex {
   }
   // The bindings of one parameter, in tree order.
   std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> Find(int param) const {
-    return std::equal_range(entries.begin(), entries.end(), Entry{param, nullptr, -1});
+    return std::equal_range(entries.begin(), entries.end(), Entry{nullptr, param, -1});
   }
 };
 
