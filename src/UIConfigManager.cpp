@@ -5,6 +5,9 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 
@@ -94,7 +97,10 @@ void UIConfigManager::decrypt(const char* data, int length, std::string& text) {
 }
 
 XMLElement* UIConfigManager::loadDescription(int id, const char* file, const char* root, XMLDocument* doc) {
-  char* data = mGraphics ? mGraphics->LoadFile(id, file) : nullptr;
+  return parseDescription(mGraphics ? mGraphics->LoadFile(id, file) : nullptr, file, root, doc);
+}
+
+XMLElement* UIConfigManager::parseDescription(char* data, const char* file, const char* root, XMLDocument* doc) {
   if (!data) {
     logProblem(std::string(file) + " is missing: it is not read");
     return nullptr;
@@ -109,10 +115,47 @@ XMLElement* UIConfigManager::loadDescription(int id, const char* file, const cha
   return element;
 }
 
+namespace {
+
+// The entries of the last SysEx description read without a problem in this process, with its file's
+// bytes and the key it was read with: further editors take a copy instead of decrypting and parsing
+// the same file again.
+struct SysExDescriptionMemo {
+  std::mutex lock;
+  std::string file;                         // guarded by lock
+  std::array<unsigned int, 4> key{};        // guarded by lock
+  std::vector<SysExContainer> entries;      // guarded by lock
+  bool filled = false;                      // guarded by lock
+
+  static SysExDescriptionMemo& Instance() {
+    static SysExDescriptionMemo memo;
+    return memo;
+  }
+};
+
+}  // namespace
+
 void UIConfigManager::readSysexValues() {
   logLine("Started to read SysEx Data...");
+  char* data = mGraphics ? mGraphics->LoadFile(kSysExDescriptionId, kSysExDescriptionFile) : nullptr;
+  std::string file = data ? std::string(data, size_t(std::max(mGraphics->mLoadedFileSize, 0))) : std::string();
+  std::array<unsigned int, 4> key;
+  std::copy(std::begin(mTeaKey), std::end(mTeaKey), key.begin());
+  if (data) {
+    SysExDescriptionMemo& memo = SysExDescriptionMemo::Instance();
+    std::lock_guard<std::mutex> guard(memo.lock);  // guards the memo's fields
+    if (memo.filled && memo.key == key && memo.file == file) {
+      delete[] data;
+      mSysExValues.insert(mSysExValues.end(), memo.entries.begin(), memo.entries.end());
+      logLine("Completed reading SysEx data!");
+      return;
+    }
+  }
+  const size_t before = mSysExValues.size();
+  bool problem = false;
   XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-  XMLElement* list = loadDescription(kSysExDescriptionId, kSysExDescriptionFile, "sysexlist", &doc);
+  XMLElement* list = parseDescription(data, kSysExDescriptionFile, "sysexlist", &doc);
+  if (!list) problem = true;
   // From the first `sysex` (and, inside it, the first `values`) on, every following sibling counts,
   // whatever its name.
   for (XMLElement* entry = list ? list->FirstChildElement("sysex") : nullptr; entry; entry = entry->NextSiblingElement()) {
@@ -136,6 +179,7 @@ void UIConfigManager::readSysexValues() {
           if (!t) {
             logProblem("SysEx entry " + std::to_string(mSysExValues.size()) +
                        ": a value without text in a multivalue group reads as a blank");
+            problem = true;
           }
           texts.push_back(t ? t : " ");
         }
@@ -145,6 +189,14 @@ void UIConfigManager::readSysexValues() {
       container.isMulti = true;
     }
     mSysExValues.push_back(std::move(container));
+  }
+  if (!problem) {
+    SysExDescriptionMemo& memo = SysExDescriptionMemo::Instance();
+    std::lock_guard<std::mutex> guard(memo.lock);  // guards the memo's fields
+    memo.file = std::move(file);
+    memo.key = key;
+    memo.entries.assign(mSysExValues.begin() + std::ptrdiff_t(before), mSysExValues.end());
+    memo.filled = true;
   }
   logLine("Completed reading SysEx data!");
 }

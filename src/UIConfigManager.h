@@ -319,6 +319,8 @@ class UIConfigManager {
   // Loads resource id/file, decrypts and parses it into doc and returns its root element when that
   // is named root; none (logged) for a missing file, a document that does not parse or another root.
   tinyxml2::XMLElement* loadDescription(int id, const char* file, const char* root, tinyxml2::XMLDocument* doc);
+  // The same for the bytes of file already loaded (new[]; freed here), none for a missing file.
+  tinyxml2::XMLElement* parseDescription(char* data, const char* file, const char* root, tinyxml2::XMLDocument* doc);
   // The parameter at index, or none (logged with what) when index is outside the parameter list.
   IParam* paramAt(int index, const char* what);
   // Appends control to layer's controls, or attaches it to the GUI without a layer.
