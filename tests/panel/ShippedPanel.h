@@ -3,8 +3,8 @@
 // page sources, images drawn by the art tool), a data folder of its own, the in-process MIDI
 // ports and the virtual clock. Also what the tests need to look into its layer tree.
 //
-// Building the panel takes seconds, minutes under the sanitizers: the tests of a program share one
-// editor (SharedEditor), built on first use and put back as it was built before each test.
+// The tests of a program share one editor (SharedEditor), built on first use and put back as it
+// was built before each test, so that a whole panel is built once per process.
 #include <functional>
 #include <memory>
 #include <string>
