@@ -26,12 +26,26 @@ function(ravazed_library name)
   endif()
 endfunction()
 
-# ravazed_tests(NAME DIR <dir> [TIMEOUT <seconds>] DEPS ...): one GoogleTest program from the .cpp
-# files of DIR; each test may take TIMEOUT seconds (default 120).
+# ravazed_tests(NAME DIR <dir> [TIMEOUT <seconds>] [GROUPS <group>...] DEPS ...): one GoogleTest
+# program from the .cpp files of DIR; each test is a CTest entry of its own and may take TIMEOUT
+# seconds (default 120).
+#
+# A group "<entry>=<suite>,<suite>..." runs those suites' tests (parameterized ones included) in
+# one process, CTest entry NAME.<entry>, so that they share what the program makes once for all its
+# tests (e.g. a whole panel). The entry may take GROUP_TIMEOUT seconds (default 900); a failure
+# names the test in its output. COST gives all the program's entries that CTest cost, so that a run
+# starts them first (before CTest has timed them).
 function(ravazed_tests name)
-  cmake_parse_arguments(A "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;TIMEOUT;GROUP_TIMEOUT;COST" "DEPS;GROUPS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
+  endif()
+  if(NOT A_GROUP_TIMEOUT)
+    set(A_GROUP_TIMEOUT 900)
+  endif()
+  set(cost "")
+  if(A_COST)
+    set(cost COST ${A_COST})
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp")
   if(NOT srcs)
@@ -40,7 +54,29 @@ function(ravazed_tests name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${A_DIR}" "${PROJECT_SOURCE_DIR}/tests/support")
   target_link_libraries(${name} PRIVATE ${A_DEPS} ravazed_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # The grouped suites leave the per-test entries: a negative filter of all of them.
+  set(grouped "")
+  foreach(group IN LISTS A_GROUPS)
+    string(REPLACE "=" ";" parts "${group}")
+    list(GET parts 0 entry)
+    list(GET parts 1 suites)
+    string(REPLACE "," ";" suites "${suites}")
+    set(filter "")
+    foreach(suite IN LISTS suites)
+      list(APPEND filter "${suite}.*" "*/${suite}.*")
+    endforeach()
+    list(APPEND grouped ${filter})
+    string(REPLACE ";" ":" filter "${filter}")
+    add_test(NAME ${name}.${entry} COMMAND ${name} --gtest_filter=${filter})
+    # A filter that no longer matches (a suite renamed) must not pass unnoticed.
+    set_tests_properties(${name}.${entry} PROPERTIES TIMEOUT ${A_GROUP_TIMEOUT} FAIL_REGULAR_EXPRESSION "Running 0 tests" ${cost})
+  endforeach()
+  if(grouped)
+    string(REPLACE ";" ":" grouped "${grouped}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${grouped}" PROPERTIES TIMEOUT ${A_TIMEOUT} ${cost})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT} ${cost})
+  endif()
 endfunction()
 
 # ---- Description files ----

@@ -7,9 +7,9 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   jackd2 libjack-jackd2-dev libasound2-dev
-  # the checked builds: clang with libFuzzer and the sanitizer runtimes, and the symbolizer that
-  # puts function names and lines into their reports
-  clang libclang-rt-14-dev llvm
+  # the checked builds: clang with libFuzzer and the sanitizer runtimes, the symbolizer that puts
+  # function names and lines into their reports, and lld, which links them faster
+  clang libclang-rt-14-dev llvm lld
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -41,22 +41,31 @@ stage() {  # stage NAME COMMAND...: runs the command, keeps its time, notes a fa
 
 # ---- Builds -------------------------------------------------------------------------------------
 # Each build folder holds the whole tree, so code added later is checked without further edits.
+# The debug information is what failures and sanitizer reports need (functions, files and lines):
+# the full one makes every compile and link markedly slower. clang's builds link with lld.
+gcc_flags=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+clang_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+command -v ld.lld >/dev/null 2>&1 &&
+  clang_flags+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 configure_plain() {
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${gcc_flags[@]}"
 }
 configure_asan() {
   if command -v clang++ >/dev/null 2>&1; then
-    CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang_flags[@]}" \
       -DRAVAZED_SANITIZE=address -DRAVAZED_FUZZ=ON -DRAVAZED_BUILD_BENCH=OFF
   else
     echo "run-tests: clang is missing; AddressSanitizer build with g++ and no fuzz targets" >&2
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVAZED_SANITIZE=address -DRAVAZED_BUILD_BENCH=OFF
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${gcc_flags[@]}" -DRAVAZED_SANITIZE=address \
+      -DRAVAZED_BUILD_BENCH=OFF
   fi
 }
 configure_tsan() {
-  local compilers=()
-  command -v clang++ >/dev/null 2>&1 && compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compilers[@]}" \
+  local flags=("${gcc_flags[@]}")
+  command -v clang++ >/dev/null 2>&1 && flags=("${clang_flags[@]}")
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
     -DRAVAZED_SANITIZE=thread -DRAVAZED_BUILD_BENCH=OFF
 }
 build_variant() {  # build_variant VARIANT: configures (once) and builds, output in <folder>/build.log

@@ -2,6 +2,9 @@
 // The editor on the panel it ships with: the build's own resources (descriptions made from the
 // page sources, images drawn by the art tool), a data folder of its own, the in-process MIDI
 // ports and the virtual clock. Also what the tests need to look into its layer tree.
+//
+// The tests of a program share one editor (SharedEditor), built on first use and put back as it
+// was built before each test, so that a whole panel is built once per process.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include "IControl.h"
 #include "IGraphics.h"
 #include "InProcessMidiBackend.h"
+#include "MIDIMessageManager.h"
 #include "Ravazed.h"
 #include "ScopedEnv.h"
 #include "TabSwitchFunctions.h"
@@ -37,6 +41,30 @@ struct Editor {
     midi.AddOutputPort(kSynthIn);
     midi.AddInputPort(kSynthOut);
     plug.reset(MakePlug());
+    for (int i = 0; i < plug->NParams(); ++i) mBuilt.values.push_back(plug->GetParam(i)->mValue);
+    mBuilt.model = plug->mVirusModel;
+    mBuilt.part = plug->mEditedPart;
+    mBuilt.outputReady = plug->mMidiOutputReady;
+    mBuilt.randomSeed = plug->mMidiManager->mRandomSeed;
+  }
+
+  // Puts the editor back as it was built: every parameter at its start-up value (its controls
+  // too), the start-up view, no output port in use, nothing sent.
+  void Reset() {
+    for (int i = 0; i < plug->NParams(); ++i)
+      if (plug->GetParam(i)->mValue != mBuilt.values[size_t(i)])
+        plug->GetGUI()->SetParameterFromPlug(i, mBuilt.values[size_t(i)], false);
+    plug->mMidiOutputReady = mBuilt.outputReady;
+    plug->mMidiManager->mRandomSeed = mBuilt.randomSeed;
+    // The start-up view, reached from another tab: a tab shown again keeps the covers it had.
+    const int tab = plug->GetParam(RavazedParam::kMainTab)->Int();
+    const int model = plug->GetParam(RavazedParam::kVirusModel)->Int();
+    const int part = plug->GetParam(RavazedParam::kQuickTab)->Int();
+    Show(tab == 2 ? 3 : 2, model, part);
+    Show(tab, model, part);
+    plug->mVirusModel = mBuilt.model;
+    plug->mEditedPart = mBuilt.part;
+    midi.ClearReceived(kSynthIn);
   }
 
   // Opens the synth's ports as the port menus do (their list index into the selector parameters).
@@ -107,7 +135,19 @@ struct Editor {
       if (Holds(s, param)) return true;
     return false;
   }
+
+ private:
+  struct Built {
+    std::vector<double> values;  // by parameter index
+    int model = 0, part = 0;
+    bool outputReady = false;
+    std::function<unsigned()> randomSeed;
+  } mBuilt;
 };
+
+// The editor the tests of this program share, put back as it was built (Editor::Reset). It is
+// built on the first call and lives until the last test has run.
+Editor& SharedEditor();
 
 inline int Index(const char* symbol) {
   const ParamSymbolRow* row = FindParamSymbolRow(symbol);

@@ -55,7 +55,7 @@ class ShippedPanelTIDump : public testing::TestWithParam<DumpCase> {};
 
 TEST_P(ShippedPanelTIDump, DecodesIntoEveryControlAndEncodesBackByteForByte) {
   const DumpCase c = GetParam();
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   e.Show(2, c.model, c.part);
   MIDIMessageManager& manager = *e.plug->mMidiManager;
   const Bytes dump = TIDump(c.part, c.newLayout);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, ShippedPanelTIDump,
 // Every section the randomizer writes, for three parts, three seeds and both families: each value
 // lies in its control's range and shows a value text; and the values vary between seeds.
 TEST(ShippedPanelRandomizer, EverySectionEndsInRangeWithAValueText) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   for (int model : {3, 5}) {
     std::map<int, std::set<int>> seen;  // parameter -> values written
     for (unsigned seed : {1u, 2u, 3u, 4u}) {

@@ -130,7 +130,7 @@ class ShippedPanelSends : public testing::TestWithParam<std::pair<int, int>> {};
 // showing its control (the mode that shows it set), and with the part owning the shared effects.
 TEST_P(ShippedPanelSends, EverySoundParameterAtItsDeviceAddress) {
   const int model = GetParam().first, part = GetParam().second;
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   ASSERT_TRUE(e.OpenPorts());
   e.Show(2, model, 0);
   e.TakeSent();
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(ModelsAndParts, ShippedPanelSends,
 // its value plus 16, or nothing above 96); the link message 71 p 7A read 2 for "on" only in part 1
 // (the other parts sent 1, which the synthesizer reads as another setting).
 TEST(ShippedPanelSendFaults, KnobsAboveZeroAndTheLinkMessageOfEveryPart) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   ASSERT_TRUE(e.OpenPorts());
   e.Show(2, 3, 7);
   e.TakeSent();
@@ -286,7 +286,7 @@ TEST(ShippedPanelReceiveFaults, ValuesFromHostAndSynthesizerReachTheirControls) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Editor e;
+    Editor& e = shipped::SharedEditor();
     ASSERT_TRUE(e.OpenPorts());
     e.Show(2, c.model, 0);
     for (const auto& [mode, value] : c.modes) {

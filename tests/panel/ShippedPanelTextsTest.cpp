@@ -36,7 +36,7 @@ const TextCase kTexts[] = {
 };
 
 TEST(ShippedPanelTexts, AChangeShowsTheDeviceListsTextAndTheRawValue) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   for (const TextCase& c : kTexts) {
     SCOPED_TRACE(std::string(c.symbol) + "+" + std::to_string(c.part) + " at " + std::to_string(c.value));
     const int index = Index(c.symbol) + c.part;

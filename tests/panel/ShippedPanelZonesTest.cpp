@@ -80,7 +80,7 @@ const ZoneCase kZones[] = {
 };
 
 TEST(ShippedPanelZones, EachModelAndModeShowsExactlyItsZoneWithItsControls) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   for (const ZoneCase& c : kZones) {
     for (int model : c.models) {
       for (int part : {0, 7, 15}) {
@@ -111,7 +111,7 @@ TEST(ShippedPanelZones, EachModelAndModeShowsExactlyItsZoneWithItsControls) {
 // or another pattern; a step beyond the pattern's length or switched off is grayed, its switch
 // still clickable.
 TEST(ShippedPanelZones, TheUserPatternsStepsFollowModelPatternAndLength) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   const int pattern = Index("kArpPattern"), length = Index("kTIPtrnLength"), on5 = Index("kTIPtrnStepOnOff05");
   auto steps = [&](int part, int* grayed) {
     int shown = 0;
@@ -156,7 +156,7 @@ TEST(ShippedPanelZones, TheUserPatternsStepsFollowModelPatternAndLength) {
 
 // What a model lacks lies under its cover, and the family's own sections are shown.
 TEST(ShippedPanelZones, CoversAndFamilySectionsFollowTheModel) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   struct Case {
     int tab, model;
     std::vector<ControlLayer* Ravazed::*> shown, hidden;
@@ -189,7 +189,7 @@ TEST(ShippedPanelZones, CoversAndFamilySectionsFollowTheModel) {
 
 // The multi's mixer takes clicks from the start, and again after another tab was shown.
 TEST(ShippedPanelZones, TheMultiMixerTakesClicksAtStartAndAfterAnotherTab) {
-  Editor e;
+  Editor& e = shipped::SharedEditor();
   const int volume = Index("kPartVolume") + 5;
   auto hit = [&] {
     // The mixer's volume slider of part 6 (and not the small mixer's knob).
