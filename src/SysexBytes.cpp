@@ -180,13 +180,6 @@ std::vector<uint8_t>& SysexBytes::writable() {
   return mBlock->bytes;
 }
 
-SysexBytes::operator const std::vector<uint8_t>&() const {
-  static const std::vector<uint8_t> kNone;
-  if (!mBlock) return kNone;
-  if (mSize != kWhole) const_cast<SysexBytes*>(this)->writable();
-  return mBlock->bytes;
-}
-
 bool operator==(const SysexBytes& a, const SysexBytes& b) {
   return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }

@@ -76,10 +76,6 @@ class SysexBytes {
   // True when both share one block: no copy was made between them.
   bool sharesBytesWith(const SysexBytes& other) const { return mBlock != nullptr && mBlock == other.mBlock; }
 
-  // The bytes as a vector. A slice gets bytes of its own first (one copy), so this is for callers
-  // that need a std::vector; the library's own code reads through data() and size().
-  operator const std::vector<uint8_t>&() const;
-
   // Writing: each of these first gives the message bytes of its own when it shares them.
   std::vector<uint8_t>& writable();
   uint8_t* data() { return writable().data(); }

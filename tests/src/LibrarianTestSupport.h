@@ -134,10 +134,11 @@ class LibrarianFixture : public ::testing::Test {
   }
   // The record bytes of a slot of a singles bank.
   Bytes recordBytes(const std::string& bank, int slot) const {
-    return lib->mSinglesFiles.at(static_cast<size_t>(indexOf(lib->mSinglesFiles, bank)))
-        ->mPatches.at(static_cast<size_t>(slot))
-        .mMessages.at(0)
-        .mBytes;
+    const SysexBytes& bytes = lib->mSinglesFiles.at(static_cast<size_t>(indexOf(lib->mSinglesFiles, bank)))
+                                  ->mPatches.at(static_cast<size_t>(slot))
+                                  .mMessages.at(0)
+                                  .mBytes;
+    return Bytes(bytes.begin(), bytes.end());
   }
 
   // The middle of a cell.

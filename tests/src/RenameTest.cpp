@@ -14,7 +14,7 @@ namespace {
 using namespace inputtest;
 using roadtest::Sym;
 
-unsigned char SevenBitSum(const Bytes& m, size_t first, size_t last) {
+unsigned char SevenBitSum(const SysexBytes& m, size_t first, size_t last) {
   unsigned sum = 0;
   for (size_t i = first; i <= last; ++i) sum += m[i];
   return static_cast<unsigned char>(sum & 0x7F);
@@ -47,7 +47,7 @@ TEST_F(RenameFixture, TheNameGoesIntoTheDumpWithItsChecksums) {
   Rename("ABCD");
   const LibrarianPatch& record = Singles().mPatches[3];
   ASSERT_EQ(record.mMessages.size(), 1u);
-  const Bytes& m = record.mMessages[0].mBytes;
+  const SysexBytes& m = record.mMessages[0].mBytes;
   ASSERT_EQ(m.size(), 524u);
   EXPECT_EQ(std::string(m.begin() + 249, m.begin() + 259), "ABCD      ");
   EXPECT_EQ(m[265], SevenBitSum(m, 5, 264));
@@ -62,7 +62,7 @@ TEST_F(RenameFixture, TheNameGoesIntoTheDumpWithItsChecksums) {
 TEST_F(RenameFixture, ALongOrEightBitNameIsCutToTenCharactersOfSevenBitText) {
   Singles().mPatches[3].mMessages[0].mBytes = Single("Old Name");
   Rename("Long\xE9name is long");
-  const Bytes& m = Singles().mPatches[3].mMessages[0].mBytes;
+  const SysexBytes& m = Singles().mPatches[3].mMessages[0].mBytes;
   ASSERT_EQ(m.size(), 267u);
   EXPECT_EQ(std::string(m.begin() + 249, m.begin() + 259), "Long name ");
   EXPECT_EQ(m[265], SevenBitSum(m, 5, 264));
@@ -77,7 +77,7 @@ TEST_F(RenameFixture, AMultiTakesItsNameAtItsOwnPosition) {
   plug->mLibrarian->mPatchType = 1;
   plug->mMultiMode = true;
   Rename("Stack");
-  const Bytes& m = multis->mPatches[3].mMessages[0].mBytes;
+  const SysexBytes& m = multis->mPatches[3].mMessages[0].mBytes;
   EXPECT_EQ(std::string(m.begin() + 13, m.begin() + 23), "Stack     ");
   EXPECT_EQ(std::string(m.begin() + 249, m.begin() + 259), std::string(10, 0x11)) << "a single's name position";
   EXPECT_EQ(m[265], SevenBitSum(m, 5, 264));
