@@ -309,11 +309,11 @@ TEST_F(JackServeSession, ABankFromTheSynthRenamedStoredAndSaved) {
   EXPECT_EQ(saved->mPatches[0].mName, "Renamed   ");
   // Each record holds the dump as the synth sent it (the library keeps singles in the long form:
   // the dump's bytes up to its end mark come first).
-  auto holds = [](const std::vector<uint8_t>& record, const Message& dump) {
+  auto holds = [](const SysexBytes& record, const Message& dump) {
     return record.size() >= dump.size() && std::equal(dump.begin(), dump.end() - 1, record.begin());
   };
   // The renamed record: the synth's sound with the new name.
-  const std::vector<uint8_t>& renamed = saved->mPatches[0].mMessages.at(0).mBytes;
+  const SysexBytes& renamed = saved->mPatches[0].mMessages.at(0).mBytes;
   ASSERT_GE(renamed.size(), 259u);
   EXPECT_EQ(std::string(renamed.begin() + 249, renamed.begin() + 259), "Renamed   ");
   EXPECT_TRUE(std::equal(bank[0].begin() + 9, bank[0].begin() + 249, renamed.begin() + 9));

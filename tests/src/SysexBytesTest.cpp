@@ -76,9 +76,8 @@ TEST(SysexBytes, SlicesOfOneBlockAreWrittenAlone) {
     EXPECT_EQ(s.b[0], 0xF0);
     EXPECT_EQ(s.b[9], 0xF7);
 
-    // Read as a vector, a slice is its ten bytes only.
-    const Bytes& asVector = s.c;
-    EXPECT_EQ(asVector, counting(10, 20));
+    // Read whole, a slice is its ten bytes only.
+    EXPECT_EQ(Bytes(s.c.begin(), s.c.end()), counting(10, 20));
     EXPECT_EQ(s.a, counting(10, 0));
   }
 }
