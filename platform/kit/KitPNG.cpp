@@ -100,16 +100,24 @@ bool ReadWhole(FILE* f, const char* path, std::vector<unsigned char>* bytes) {
   return true;
 }
 
-}  // namespace
-
-KitBitmap* KitOpenPNG(const char* path) {
+// Opens the named file and reads its header, with a log line for each reason it cannot be used.
+// Null when it cannot; otherwise the file, positioned after the header, and image begun.
+File OpenHeader(const char* path, png_image& image) {
   if (!path || !*path) {
     platform::Log("Kit: PNG image without a file name");
     return nullptr;
   }
   File f = OpenFile(path);
-  png_image image;
   if (!f || !BeginRead(image, f.get(), path) || !AcceptSize(image, path)) return nullptr;
+  return f;
+}
+
+}  // namespace
+
+KitBitmap* KitOpenPNG(const char* path) {
+  png_image image;
+  File f = OpenHeader(path, image);
+  if (!f) return nullptr;
   const int w = int(image.width), h = int(image.height);
   png_image_free(&image);
   std::vector<unsigned char> bytes;
@@ -118,13 +126,9 @@ KitBitmap* KitOpenPNG(const char* path) {
 }
 
 KitMemBitmap* KitLoadPNG(const char* path) {
-  if (!path || !*path) {
-    platform::Log("Kit: PNG image without a file name");
-    return nullptr;
-  }
-  File f = OpenFile(path);
   png_image image;
-  if (!f || !BeginRead(image, f.get(), path) || !AcceptSize(image, path)) return nullptr;
+  File f = OpenHeader(path, image);
+  if (!f) return nullptr;
   std::unique_ptr<KitMemBitmap> bitmap(new KitMemBitmap(int(image.width), int(image.height)));
   if (!FinishRead(image, path, bitmap->getBits())) return nullptr;
   return bitmap.release();
