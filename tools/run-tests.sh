@@ -114,8 +114,37 @@ ctest_variant() {  # ctest_variant VARIANT KIND CTEST-ARGS...
 unit_tests() {  # the tests that need no JACK server
   ctest_variant "$1" unit --parallel "$cores" -E '^Jack'
 }
-jack_tests() {  # one at a time, on a quiet machine: a JACK server on the dummy driver misses cycles when every core is busy
-  ctest_variant "$1" jack --no-tests=error -R '^Jack'
+# One at a time, on a quiet machine (a JACK server on the dummy driver misses cycles when every core is
+# busy), each on a server and a metadata store of its own: what one test leaves behind (a client that
+# ended abnormally, a stalled graph, locks in the store) cannot fail the tests after it.
+jack_tests() {
+  local v=$1 dir log n numbers=() failed=0 failures=()
+  dir=$(folder_of "$v")
+  log="$dir/ctest-$v-jack.log"
+  echo "== $v: ctest -R ^Jack, each test on a fresh JACK server"
+  mapfile -t numbers < <(ctest --test-dir "$dir" -N -R '^Jack' | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
+  : >"$log"
+  if [ "${#numbers[@]}" -eq 0 ]; then
+    echo "   no JACK tests found" | tee -a "$log"
+    echo "0% tests passed, 1 tests failed out of 1" >>"$summary"
+    return 1
+  fi
+  for n in "${numbers[@]}"; do
+    start_jack
+    if ! env $(sanitizer_env "$v") ctest --test-dir "$dir" --output-on-failure --timeout 300 -I "$n,$n" \
+      >>"$log" 2>&1; then
+      failed=$((failed + 1))
+      failures+=("$n")
+      { echo "-- the end of the JACK server's log:"; tail -n 40 "$plain/jackd.log"; } >>"$log" 2>/dev/null || true
+    fi
+    stop_jack
+  done
+  grep -E "\*\*\*" "$log" | sed 's/^/   /' | tail -n 25
+  local total=${#numbers[@]}
+  local line="$(( (total - failed) * 100 / total ))% tests passed, $failed tests failed out of $total"
+  echo "   $line" | tee -a "$log"
+  echo "$line" >>"$summary"
+  [ "$failed" -eq 0 ]
 }
 
 # ---- Fuzzing ------------------------------------------------------------------------------------
@@ -154,27 +183,27 @@ stop_jack() {
   fi
   jack_pid=""
 }
+# No JACK server runs: what JACK keeps in shared memory is left over from servers and clients that
+# ended (abnormally or not), and would stop a new server from registering. The per-user metadata
+# store (jack_db-*) keeps locks of every client process that did not close it, and fails every JACK
+# program once it is full.
+clear_jack_store() {
+  if ! pgrep -x 'jackd|jackdbus' >/dev/null 2>&1; then
+    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* /dev/shm/jack_sem.* \
+      /dev/shm/jack_ravazed-test-* 2>/dev/null || true
+  fi
+}
 start_jack() {
-  mkdir -p "$plain"
-  build_id=$(cd "$plain" && pwd | cksum | cut -d' ' -f1)
-  export JACK_DEFAULT_SERVER="ravazed-test-$build_id"
-  export JACK_NO_START_SERVER=1
-  export JACK_NO_AUDIO_RESERVATION=1
   export RAVAZED_REQUIRE_JACK=1
   if ! command -v jackd >/dev/null 2>&1; then
     echo "run-tests: jackd is not installed; the JACK tests will fail" >&2
     return 0
   fi
-  if ! pgrep -x 'jackd|jackdbus' >/dev/null 2>&1; then
-    # No JACK server runs: what JACK keeps in shared memory is left over from servers that ended
-    # abnormally (a killed run), and would stop a new server from registering.
-    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_db-* /dev/shm/jack_sem.* \
-      /dev/shm/jack_ravazed-test-* 2>/dev/null || true
-  fi
+  clear_jack_store
   jackd -S -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 >"$plain/jackd.log" 2>&1 &
   jack_pid=$!
   local ready=""
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 100); do
     if jack_lsp >/dev/null 2>&1; then ready=1; break; fi
     kill -0 "$jack_pid" 2>/dev/null || break
     sleep 0.1
@@ -190,16 +219,20 @@ trap 'exit 130' INT TERM
 # ---- The run ------------------------------------------------------------------------------------
 mkdir -p "$plain"
 : >"$summary"
+# Every JACK client of the run, the unit tests' included, looks for our server only, and never starts
+# one. It runs only for the JACK tests: without it the unit tests open no JACK ports (the host
+# program's tests open none when there is no ALSA), so they neither wait on it nor wear its store.
+build_id=$(cd "$plain" && pwd | cksum | cut -d' ' -f1)
+export JACK_DEFAULT_SERVER="ravazed-test-$build_id"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
 stage "build (${variants[*]} in parallel)" build_all
-# The server runs for the unit tests too: the host program's tests open JACK ports when there is
-# no ALSA.
-start_jack
+clear_jack_store
 for v in "${variants[@]}"; do stage "unit tests $v" unit_tests "$v"; done
 if has_variant asan && [ "$fuzz_seconds" -gt 0 ] && ls "$(folder_of asan)"/tests/fuzz/fuzz_* >/dev/null 2>&1; then
   stage "fuzz targets (${fuzz_seconds} s each)" fuzz_targets
 fi
 for v in "${variants[@]}"; do stage "JACK tests $v" jack_tests "$v"; done
-stop_jack
 
 # One closing line for every run, and the time of each stage.
 read -r total failed < <(awk '/tests failed out of/ { f += $(NF-5); t += $NF } END { print t + 0, f + 0 }' "$summary")
