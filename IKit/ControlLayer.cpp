@@ -13,12 +13,18 @@ ControlLayer::~ControlLayer() {
   mSubLayers.clear();
 }
 
+// Every control of the layer's tree ends dirty: the ones it hides or shows through their own Hide,
+// the sub-layers it leaves as they are through setControlsDirty. Each control is visited once.
 void ControlLayer::Hide(bool hide) {
   mVisible = !hide;
-  setControlsDirty();
   for (IControl* c : mControls) c->Hide(hide);
-  for (ControlLayer* l : mSubLayers)
-    if (hide || l->mId == mSelectedId) l->Hide(hide);
+  for (ControlLayer* l : mSubLayers) {
+    if (hide || l->mId == mSelectedId) {
+      l->Hide(hide);
+    } else {
+      l->setControlsDirty();
+    }
+  }
 }
 
 void ControlLayer::GrayOut(bool gray) {

@@ -115,9 +115,11 @@ void IControl::SetValueFromUserInput(double value) {
 
 void IControl::TextFromTextEntry(const char* text) {}
 
+// A tab switch hides or shows every control of a tab, most of them already in that state and with a
+// redraw still pending: a flag is written only when it changes.
 void IControl::Hide(bool hide) {
-  mHidden = hide;
-  mRedraw = true;
+  if (mHidden.load(std::memory_order_relaxed) != hide) mHidden = hide;
+  if (!mRedraw.load(std::memory_order_relaxed)) mRedraw = true;
   SetDirty(false);
 }
 
@@ -135,7 +137,7 @@ void IControl::SetDirtyAndPush(bool pushParamToPlug, bool devicePath) {
   } else if (mValue > mClampHi) {
     mValue = mClampHi;
   }
-  mDirty = true;
+  if (!mDirty.load(std::memory_order_relaxed)) mDirty = true;
   if (!pushParamToPlug || !mPlug || mParamIdx < 0) return;
 
   if (devicePath) {
