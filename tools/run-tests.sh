@@ -46,7 +46,10 @@ stage() {  # stage NAME COMMAND...: runs the command, keeps its time, notes a fa
 # Each target's files are compiled in batches of 16 (a unity build): the headers they share are read
 # once per batch, which nearly halves the processor time of the builds (the plain one: 1,100 s to 630 s).
 unity_flags=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
-gcc_flags=("${unity_flags[@]}" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+# (g++ takes a file of a batch for a header, and would warn of every test fixture in an anonymous
+# namespace.)
+gcc_flags=("${unity_flags[@]}" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG -Wno-subobject-linkage")
 clang_flags=("${unity_flags[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
