@@ -156,7 +156,8 @@ jack_tests() {
 # ---- Fuzzing ------------------------------------------------------------------------------------
 fuzz_targets() {
   local log="$(folder_of asan)/fuzz-summary.log"
-  FUZZ_BUILD_DIR="$(folder_of asan)" bash tools/run-fuzz.sh "$fuzz_seconds" | tee "$log"
+  # The stage runs alone: a target on every core.
+  FUZZ_JOBS=${FUZZ_JOBS:-$cores} FUZZ_BUILD_DIR="$(folder_of asan)" bash tools/run-fuzz.sh "$fuzz_seconds" | tee "$log"
   local rc=${PIPESTATUS[0]}
   # Each target counts as one test in the closing line.
   local total failed
