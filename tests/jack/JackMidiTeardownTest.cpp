@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <cstdio>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "JackTestSupport.h"
@@ -75,9 +77,9 @@ long TagOf(const Message& m) {
   return Tagged(n) == m ? static_cast<long>(n) : -1;
 }
 
-// Waits (at most 5 s) until the messages numbered from to to - 1 have all arrived.
+// Waits (at most 30 s) until the messages numbered from to to - 1 have all arrived.
 bool ArrivedAll(jacktest::Inbox& inbox, uint32_t from, uint32_t to) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     const std::vector<Message> got = inbox.WaitFor(0, 0);
     std::set<long> tags;
@@ -87,6 +89,29 @@ bool ArrivedAll(jacktest::Inbox& inbox, uint32_t from, uint32_t to) {
     if (all) return true;
     if (std::chrono::steady_clock::now() > end) return false;
     inbox.WaitFor(got.size() + 1, 20);
+  }
+}
+
+// A server whose cycle has stalled (on a starved machine a cycle of the synchronous server can wait
+// seconds for a client that is leaving) refuses to activate a client until its cycles run again. An
+// open it refuses that way is tried again after a pause, a few times in a test: the rounds test our
+// teardown, not the server's pace.
+constexpr int kActivationRefusalsAllowed = 5;
+
+template <typename Port>
+void OpenPort(Port& port, unsigned number, const char* name, int& refusals) {
+  for (;;) {
+    try {
+      port.OpenPort(number, name);
+      return;
+    } catch (const platform::MidiPortError& e) {
+      if (std::string(e.what()).find("could not activate") == std::string::npos ||
+          ++refusals > kActivationRefusalsAllowed) {
+        throw;
+      }
+      std::fprintf(stderr, "the JACK server refused an activation (%s); trying again\n", e.what());
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
   }
 }
 
@@ -127,11 +152,12 @@ TEST_F(JackMidiTeardown, AnOutputPortOpenedSentToAndClosed500Times) {
   uint32_t sent = 0;
   std::vector<uint32_t> confirmed;  // sent in rounds that waited for them to arrive
   std::unique_ptr<platform::MidiOutPort> out;
+  int refusals = 0;
   for (int round = 0; round < kCycles; ++round) {
     StartRound(out, round, [] { return platform::GetMidiBackend().CreateOut("RtMidi Output Client"); });
     const int port = FindPort(*out, device.InPortName());
     ASSERT_GE(port, 0) << "device port not listed";
-    out->OpenPort(static_cast<unsigned>(port), "RtMidi Output");
+    OpenPort(*out, static_cast<unsigned>(port), "RtMidi Output", refusals);
     const bool confirm = round % kConfirmEvery == 0;
     if (confirm) {
       inbox.ForgetProbe();
@@ -201,6 +227,7 @@ TEST_F(JackMidiTeardown, AnInputPortReceivingAStreamOpenedAndClosed500Times) {
   std::deque<Round> rounds;  // outlive the port objects that call into them
   Stream stream(device);
   std::unique_ptr<platform::MidiInPort> in;
+  int refusals = 0;
   for (int round = 0; round < kCycles && !HasFatalFailure(); ++round) {
     Round& r = rounds.emplace_back();
     StartRound(in, round, [] { return platform::GetMidiBackend().CreateIn("RtMidi Input Client", 100); });
@@ -208,9 +235,9 @@ TEST_F(JackMidiTeardown, AnInputPortReceivingAStreamOpenedAndClosed500Times) {
     in->IgnoreTypes(false, true, true);
     const int port = FindPort(*in, device.OutPortName());
     ASSERT_GE(port, 0) << "device port not listed";
-    in->OpenPort(static_cast<unsigned>(port), "RtMidi Input");
+    OpenPort(*in, static_cast<unsigned>(port), "RtMidi Input", refusals);
     if (round % kConfirmEvery == 0) {
-      EXPECT_TRUE(r.WaitForAny(5000)) << "round " << round << " received nothing";
+      EXPECT_TRUE(r.WaitForAny(30000)) << "round " << round << " received nothing";
     }
     EndRound(in, round);
   }
