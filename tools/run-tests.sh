@@ -123,12 +123,35 @@ unit_tests() {  # the tests that need no JACK server
 # One at a time, on a quiet machine (a JACK server on the dummy driver misses cycles when every core is
 # busy), each on a server and a metadata store of its own: what one test leaves behind (a client that
 # ended abnormally, a stalled graph, locks in the store) cannot fail the tests after it.
+#
+# The synchronous server can stall on its own when clients come and go quickly on a starved machine:
+# a cycle waits seconds for a client that is leaving ("ProcessWriteSlaves error" in its log), and
+# the server then refuses activations and drops messages for as long as it lasts. A test that fails
+# while its server stalled runs once more on a fresh server; both outcomes are printed. A test that
+# fails on a server that did not stall, or fails again, fails the run.
+jack_run_one() {  # jack_run_one VARIANT NUMBER: one JACK test on a fresh server, its output added to the log
+  local dir rc
+  dir=$(folder_of "$1")
+  start_jack
+  env $(sanitizer_env "$1") ctest --test-dir "$dir" --output-on-failure --timeout 300 -I "$2,$2" >>"$log" 2>&1
+  rc=$?
+  if [ "$rc" -ne 0 ]; then
+    { echo "-- the end of the JACK server's log:"; tail -n 40 "$plain/jackd.log"; } >>"$log" 2>/dev/null || true
+  fi
+  stop_jack
+  return $rc
+}
+server_stalled() { grep -qE "Process(Write|Read)Slaves error" "$plain/jackd.log" 2>/dev/null; }
 jack_tests() {
-  local v=$1 dir log n numbers=() failed=0 failures=()
+  local v=$1 dir log n name numbers=() failed=0
   dir=$(folder_of "$v")
   log="$dir/ctest-$v-jack.log"
   echo "== $v: ctest -R ^Jack, each test on a fresh JACK server"
-  mapfile -t numbers < <(ctest --test-dir "$dir" -N -R '^Jack' | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
+  local -A names=()
+  while read -r n name; do
+    numbers+=("$n")
+    names[$n]=$name
+  done < <(ctest --test-dir "$dir" -N -R '^Jack' | sed -n 's/^ *Test *#\([0-9]*\): *\([^ ]*\).*/\1 \2/p')
   : >"$log"
   if [ "${#numbers[@]}" -eq 0 ]; then
     echo "   no JACK tests found" | tee -a "$log"
@@ -136,14 +159,15 @@ jack_tests() {
     return 1
   fi
   for n in "${numbers[@]}"; do
-    start_jack
-    if ! env $(sanitizer_env "$v") ctest --test-dir "$dir" --output-on-failure --timeout 300 -I "$n,$n" \
-      >>"$log" 2>&1; then
-      failed=$((failed + 1))
-      failures+=("$n")
-      { echo "-- the end of the JACK server's log:"; tail -n 40 "$plain/jackd.log"; } >>"$log" 2>/dev/null || true
+    jack_run_one "$v" "$n" && continue
+    if server_stalled; then
+      echo "   ${names[$n]} failed while its JACK server stalled; once more on a fresh server" | tee -a "$log"
+      if jack_run_one "$v" "$n"; then
+        echo "   ${names[$n]} passed on the fresh server" | tee -a "$log"
+        continue
+      fi
     fi
-    stop_jack
+    failed=$((failed + 1))
   done
   grep -E "\*\*\*" "$log" | sed 's/^/   /' | tail -n 25
   local total=${#numbers[@]}
