@@ -8,9 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
