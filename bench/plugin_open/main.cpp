@@ -18,6 +18,8 @@
 //
 //   bench_plugin_open [runs]              (default 9)
 //   bench_plugin_open --second-opens N    only N second opens, for a profiler
+//   bench_plugin_open --first-open        only a first open and its first draw, for a profiler
+//   bench_plugin_open --library-opens N   only N second opens with the 1,000 bank files, for a profiler
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,7 @@ std::pair<double, double> FirstOpen(const std::string& dataFolder) {
   auto host = std::make_unique<testhost::AUTestHost>(EditorComponent());
   DrawFirstView(*host);
   const double open = Ms(Clock::now() - t0);
+  host.release();  // the child ends here: the process's end frees it
   return {open, 0};
 }
 
@@ -346,12 +349,34 @@ int ProfileSecondOpens(int n) {
   return 0;
 }
 
+// Opens the editor once with its first draw, and nothing else: for a profiler.
+int ProfileFirstOpen() {
+  fixtures::TempDataFolder empty;
+  const double ms = FirstOpen(empty.path()).first;
+  std::printf("first open and first draw: %.1f ms\n", ms);
+  std::error_code ec;
+  std::filesystem::remove_all(empty.path(), ec);
+  _exit(0);  // the profile ends with the open: no teardown
+}
+
+// Opens and closes n editors with the 1,000 bank files after a warm-up open: for a profiler.
+int ProfileLibraryOpens(int n) {
+  fixtures::TempDataFolder library;
+  benchlib::makeLibrary(library.patches());
+  ::setenv("RAVAZED_DATA_DIR", library.path().c_str(), 1);
+  { testhost::AUTestHost warm(EditorComponent()); }
+  for (int i = 0; i < n; ++i) testhost::AUTestHost host(EditorComponent());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::SetLogSink([](const std::string&) {});  // the MIDI libraries' complaints without a MIDI system
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // nothing buffered for the forked children to repeat
   if (argc > 2 && std::strcmp(argv[1], "--second-opens") == 0) return ProfileSecondOpens(std::max(1, std::atoi(argv[2])));
+  if (argc > 1 && std::strcmp(argv[1], "--first-open") == 0) return ProfileFirstOpen();
+  if (argc > 2 && std::strcmp(argv[1], "--library-opens") == 0) return ProfileLibraryOpens(std::max(1, std::atoi(argv[2])));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   std::string panel = "the staged panel in " RAVAZED_BUILD_RESOURCES;
   if (const char* chosen = std::getenv("RAVAZED_RESOURCES")) {
