@@ -49,15 +49,26 @@ constexpr int kSysExParamIndex = 7;
 constexpr int kSysExValueIndex = 8;
 
 // The SysEx messages of an action, one per value in value order. They are copies of one template
-// and so equally long; they are kept back to back in one block of bytes (a full panel holds
-// hundreds of thousands of them, which as separate lists would take over 100 MB). Copies of a list
-// share its block; a list changed after it was copied or frozen gets a block of its own first.
+// and so equally long. A list made from a template (counting()) keeps the template and the rule
+// instead of the messages: message v is the template with its changing byte counting up from a first
+// value (a full panel's lists would otherwise hold hundreds of thousands of messages); the template's
+// block is one for every list of the process made from the same bytes. A list built
+// message by message keeps them back to back in one block. Copies of a list share its block; a
+// list changed after it was copied or frozen gets a block of its own first (a counting list then
+// holds its messages one by one).
 // Threads: a shared block is never written, so copies may be read on any thread.
 class SysExMessageList {
  public:
+  // count messages from a template: message v (v < count) is base with byte changingIndex set to
+  // (first + v) % 128 (first is 0 or more). With raw, message 0 is raw itself and the counting starts at message 1
+  // (message v carries (first + v - 1) % 128). raw, where given, is as long as base. An empty list
+  // when count is 0, base is empty or changingIndex is not an index of base.
+  static SysExMessageList counting(const SysExTemplate& base, size_t changingIndex, int first, size_t count,
+                                   const SysExTemplate* raw = nullptr);
+
   // Number of messages.
-  size_t size() const { return mLength ? mBytes->size() / mLength : 0; }
-  bool empty() const { return !mBytes || mBytes->empty(); }
+  size_t size() const { return mCount; }
+  bool empty() const { return mCount == 0; }
   // Bytes per message; 0 while the list is empty.
   size_t messageSize() const { return mLength; }
 
@@ -65,8 +76,6 @@ class SysExMessageList {
   // of the list.
   SysExTemplate message(size_t v) const;
   SysExTemplate operator[](size_t v) const { return message(v); }
-  // The bytes of message v in place (messageSize() of them); none when v is not an index.
-  const uint8_t* data(size_t v) const { return v < size() ? mBytes->data() + v * mLength : nullptr; }
 
   // Appends a message. Refused (false, nothing appended) when it is empty, holds a number outside
   // 0..255, or its length differs from that of the messages already in the list.
@@ -74,6 +83,8 @@ class SysExMessageList {
   void clear() {
     mBytes.reset();
     mLength = 0;
+    mCount = 0;
+    mChanging = kNoRule;
     mFrozen = false;
   }
   void reserve(size_t messages, size_t length) { writable().reserve(messages * length); }
@@ -83,17 +94,21 @@ class SysExMessageList {
   // Heap bytes of the list's block (shared with its copies).
   size_t heapBytes() const { return mBytes ? mBytes->capacity() : 0; }
 
-  bool operator==(const SysExMessageList& o) const {
-    return mLength == o.mLength && (mBytes == o.mBytes || (empty() && o.empty()) ||
-                                    (mBytes && o.mBytes && *mBytes == *o.mBytes));
-  }
+  bool operator==(const SysExMessageList& o) const;
 
  private:
-  // The block, made this list's own first when it is shared or frozen.
+  static constexpr uint32_t kNoRule = UINT32_MAX;
+  // The block, made this list's own first when it is shared or frozen; a counting list's messages
+  // are written out into it.
   std::vector<uint8_t>& writable();
 
-  std::shared_ptr<std::vector<uint8_t>> mBytes;  // none while empty
-  size_t mLength = 0;
+  // Every action holds two lists: the fields are kept small.
+  std::shared_ptr<std::vector<uint8_t>> mBytes;  // none while empty; a counting list: [raw] base
+  uint32_t mLength = 0;
+  uint32_t mCount = 0;
+  uint32_t mChanging = kNoRule;  // a counting list: the index of its changing byte
+  int32_t mFirst = 0;            // a counting list: the changing byte's value in its first counted message
+  bool mRaw = false;             // a counting list: message 0 is the raw template
   bool mFrozen = false;
 };
 

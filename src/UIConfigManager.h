@@ -161,7 +161,7 @@ class UIConfigManager {
   // ---- SysEx templates ----
   // The bytes of a template text: blank-separated hexadecimal numbers (reading stops at the first
   // character that is not a hex digit; a token without a leading one gives 0).
-  static std::vector<int> convertStringSysextoVector(std::string text);
+  static std::vector<int> convertStringSysextoVector(const std::string& text);
   // Replaces out's messages with count messages made from the template: with firstValue -1 the
   // template itself first, then values from its own byte at changingByte on; otherwise values from
   // firstValue on. Every generated message but the unchanged first carries part at list index 6
@@ -169,7 +169,7 @@ class UIConfigManager {
   // Refused with a log line and no messages: a template shorter than 8 bytes or with a byte
   // outside 0..127, a changingByte outside the template, a count of 0 or less, a firstValue below
   // -1, a part above 15. Returns whether messages were made.
-  bool calculateSysexWithChangingByte(std::string templateText, int changingByte, int count,
+  bool calculateSysexWithChangingByte(const std::string& templateText, int changingByte, int count,
                                       ControlActionSysExMessage* out, int firstValue, int part);
   // The template text of a SysEx control: the first text of the first plain list of entry
   // sysexIndex of mSysExValues. False (and a log line) when the entry or the text does not exist.

@@ -4,8 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <initializer_list>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "ControlLayer.h"
@@ -78,67 +76,35 @@ std::string Hex(const std::vector<int>& bytes) {
   return s;
 }
 
-// The message lists made so far in this process, by template text and the numbers they were made
-// with: every editor's controls, and the sixteen part copies of one that name the same part, get
-// the same block instead of a list each. Kept for the life of the process (a panel's worth).
-class SysExListCache {
- public:
-  static SysExListCache& Instance() {
-    static SysExListCache cache;
-    return cache;
-  }
-  static std::string Key(const std::string& text, int changingByte, int count, int firstValue, int part) {
-    std::string key = text;
-    for (int n : {changingByte, count, firstValue, part}) {
-      key += '\0';
-      key += std::to_string(n);
-    }
-    return key;
-  }
-  bool Find(const std::string& key, SysExMessageList* out) {
-    std::lock_guard<std::mutex> lock(mLock);  // guards mLists
-    const auto it = mLists.find(key);
-    if (it == mLists.end()) return false;
-    *out = it->second;
-    return true;
-  }
-  void Keep(std::string key, const SysExMessageList& list) {
-    std::lock_guard<std::mutex> lock(mLock);  // guards mLists
-    mLists.emplace(std::move(key), list);
-  }
-
- private:
-  std::mutex mLock;
-  std::unordered_map<std::string, SysExMessageList> mLists;  // frozen lists; guarded by mLock
-};
-
 }  // namespace
 
 // ---- SysEx templates ----
 
-std::vector<int> UIConfigManager::convertStringSysextoVector(std::string text) {
-  std::vector<std::string> tokens;
-  Tokenize(text, tokens, " \t\r\n");
+std::vector<int> UIConfigManager::convertStringSysextoVector(const std::string& text) {
+  // Token by token in place: every SysEx control of a panel reads its template.
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::vector<int> bytes;
-  bytes.reserve(tokens.size());
-  for (const std::string& t : tokens) {
+  bytes.reserve(16);
+  for (size_t i = 0; i < text.size();) {
+    if (isBlank(text[i])) {
+      ++i;
+      continue;
+    }
     long v = 0;
-    for (size_t i = 0; i < t.size() && HexDigit(t[i]) >= 0; ++i) {
-      v = v * 16 + HexDigit(t[i]);
+    for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+      v = v * 16 + HexDigit(text[i]);
       if (v > INT_MAX) v = INT_MAX;  // far outside any byte: refused by its users
     }
+    while (i < text.size() && !isBlank(text[i])) ++i;  // the rest of the token after its digits
     bytes.push_back(int(v));
   }
   return bytes;
 }
 
-bool UIConfigManager::calculateSysexWithChangingByte(std::string templateText, int changingByte, int count,
+bool UIConfigManager::calculateSysexWithChangingByte(const std::string& templateText, int changingByte, int count,
                                                      ControlActionSysExMessage* out, int firstValue, int part) {
   if (!out) return false;
   out->messages.clear();
-  // Only lists that were made are kept, so a refused template is checked and logged every time.
-  std::string key = SysExListCache::Key(templateText, changingByte, count, firstValue, part);
-  if (SysExListCache::Instance().Find(key, &out->messages)) return true;
   const std::vector<int> bytes = convertStringSysextoVector(templateText);
   std::string problem;
   if (bytes.size() < size_t(kSysExValueIndex)) {
@@ -158,23 +124,13 @@ bool UIConfigManager::calculateSysexWithChangingByte(std::string templateText, i
     logProblem("the SysEx template \"" + Hex(bytes) + "\" " + problem + ": no messages");
     return false;
   }
-  SysExMessageList& list = out->messages;
-  list.reserve(size_t(count), bytes.size());
-  int done = 0;
-  int v = firstValue;
-  if (firstValue == -1) {
-    list.append(bytes);  // the template as it is: its own part and value bytes
-    v = bytes[size_t(changingByte - 1)];
-    done = 1;
-  }
-  std::vector<int> message = bytes;
-  if (part >= 0) message[kSysExPartIndex] = part;
-  for (; done < count; ++done, ++v) {
-    message[size_t(changingByte - 1)] = v % 128;  // 128 wraps to 0, and so on
-    list.append(message);
-  }
-  list.freeze();
-  SysExListCache::Instance().Keep(std::move(key), list);
+  // Made from the template when a message is asked for: no list of its own per value.
+  std::vector<int> base = bytes;
+  if (part >= 0) base[kSysExPartIndex] = part;
+  const size_t changing = size_t(changingByte - 1);
+  out->messages = firstValue == -1
+                      ? SysExMessageList::counting(base, changing, bytes[changing], size_t(count), &bytes)
+                      : SysExMessageList::counting(base, changing, firstValue, size_t(count));
   return true;
 }
 

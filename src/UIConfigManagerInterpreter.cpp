@@ -4,7 +4,9 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <utility>
 
 #include "ControlLayer.h"
 #include "IGraphics.h"
@@ -29,14 +31,40 @@ class PanelElementReader {
     std::string group;  // paramGroup
     int channel;
     int index;          // the bound parameter, -1 for none
+    // The element's attributes (name, value), read once: a builder asks for a dozen of them, and a
+    // multilayer's elements are read once per part copy. An element with more than the table holds
+    // is asked through tinyxml2.
+    static constexpr int kAttributes = 40;
+    std::pair<const char*, const char*> attributes[kAttributes];
+    int attributeCount = -1;
 
+    void ReadAttributes() {
+      attributeCount = 0;
+      for (const tinyxml2::XMLAttribute* a = xml->FirstAttribute(); a; a = a->Next()) {
+        if (attributeCount == kAttributes) {
+          attributeCount = -1;
+          return;
+        }
+        attributes[attributeCount++] = {a->Name(), a->Value()};
+      }
+    }
+    // The value of an attribute; null when the element has none of that name (the first one of it,
+    // as tinyxml2 answers).
+    const char* Attribute(const char* attr) const {
+      if (attributeCount < 0) return xml->Attribute(attr);
+      for (int i = 0; i < attributeCount; ++i) {
+        const char* name = attributes[i].first;
+        if (name[0] == attr[0] && std::strcmp(name, attr) == 0) return attributes[i].second;
+      }
+      return nullptr;
+    }
     std::string Str(const char* attr) const {
-      const char* v = xml->Attribute(attr);
+      const char* v = Attribute(attr);
       return v ? v : "";
     }
     // An integer attribute: 0 when absent; its leading number otherwise.
     int Int(const char* attr) const {
-      const char* v = xml->Attribute(attr);
+      const char* v = Attribute(attr);
       return v ? int(std::strtol(v, nullptr, 10)) : 0;
     }
     // The first need numbers of a comma-separated attribute into out (up to 4; zeros where the
@@ -62,7 +90,7 @@ class PanelElementReader {
     std::string Describe() const {
       std::string d = "<" + kind;
       for (const char* a : {"name", "type", "paramId"})
-        if (xml->Attribute(a)) d += std::string(" ") + a + "=\"" + xml->Attribute(a) + "\"";
+        if (const char* v = Attribute(a)) d += std::string(" ") + a + "=\"" + v + "\"";
       return d + (part >= 0 ? "> in part copy " + std::to_string(part) : ">");
     }
   };
@@ -118,7 +146,8 @@ void PanelElementReader::Read(UIConfigManager& m, XMLNode* node, ControlLayer* l
   for (; node; node = node->NextSibling()) {
     XMLElement* xml = node->ToElement();
     if (!xml) continue;  // comments, stray text
-    Element e{&m, xml, layer, part, &text, xml->Name(), "", "", 0, -1};
+    Element e{&m, xml, layer, part, &text, xml->Name(), "", "", 0, -1, {}, -1};
+    e.ReadAttributes();
     e.image = e.Str("imageId");
     e.group = e.Str("paramGroup");
     e.channel = e.Int("channel");
@@ -171,7 +200,7 @@ void PanelElementReader::AddLayer(Element& e, ControlLayer* l) {
 }
 
 void PanelElementReader::Layer(Element& e) {
-  if (!e.xml->Attribute("name")) e.m->logProblem(e.Describe() + ": a layer without a name gets the empty name");
+  if (!e.Attribute("name")) e.m->logProblem(e.Describe() + ": a layer without a name gets the empty name");
   const std::string name = e.Str("name");
   ControlLayer* l = new ControlLayer(e.Int("id"), name);
   AddLayer(e, l);
@@ -403,8 +432,8 @@ void PanelElementReader::TIAddress(const Element& e, size_t before) {
   ControlAction* action = e.m->mPlug->GetParam(e.index)->mControlAction;
   if (!action || action->mControls.size() <= before) return;  // no control was made
   e.m->bindTIAddress(action, e.Str("type"), e.index, e.part, e.channel,
-                     e.xml->Attribute("sysexIndexTI") ? e.Int("sysexIndexTI") : -1,
-                     e.xml->Attribute("ccNumberTI") ? e.Int("ccNumberTI") : -1, e.Int("changingByte"),
+                     e.Attribute("sysexIndexTI") ? e.Int("sysexIndexTI") : -1,
+                     e.Attribute("ccNumberTI") ? e.Int("ccNumberTI") : -1, e.Int("changingByte"),
                      action->mControls.back());
 }
 

@@ -63,7 +63,17 @@ TEST(SysExTemplates, OneMessagePerValue) {
   ASSERT_EQ(out.messages.size(), 128u);
   EXPECT_EQ(out.messages.message(126)[8], 127);
   EXPECT_EQ(out.messages.message(127)[8], 0);
-  EXPECT_EQ(out.messages.heapBytes(), 128u * 9u) << "one block for all messages";
+  EXPECT_LE(out.messages.heapBytes(), 2u * 9u) << "the messages are made from the template, not kept one by one";
+  // A copy that is changed gets the messages written out, and the list it came from stays as it was.
+  SysExMessageList changed = out.messages;
+  ASSERT_TRUE(changed.append(SysExTemplate(9, 1)));
+  EXPECT_EQ(changed.size(), 129u);
+  EXPECT_EQ(changed.message(127)[8], 0);
+  EXPECT_EQ(changed.message(128), SysExTemplate(9, 1));
+  EXPECT_EQ(out.messages.size(), 128u);
+  EXPECT_FALSE(changed == out.messages);
+  changed = out.messages;
+  EXPECT_TRUE(changed == out.messages);
 }
 
 TEST(SysExTemplates, RefusedTemplatesGiveNoMessagesAndALogLine) {
@@ -115,7 +125,6 @@ TEST(SysExMessageList, EqualLengthsOnly) {
   EXPECT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1], (SysExTemplate{4, 5, 6}));
   EXPECT_TRUE(list.message(2).empty());
-  EXPECT_EQ(list.data(2), nullptr);
 }
 
 TEST(ControlActions, BindingAppendsControlsAndTheLastBindingSetsTheType) {
