@@ -136,6 +136,7 @@ const bool kHooksInstalled = [] {
   hooks.setParameterFromPlug = [](IGraphics* gui, int idx, double value, bool normalized) {
     gui->SetParameterFromPlug(idx, value, normalized);
   };
+  hooks.setAllParametersFromPlug = [](IGraphics* gui, IKitBase* plug) { gui->SetAllParametersFromPlug(*plug); };
   hooks.prepDraw = [](IGraphics* gui) { gui->PrepDraw(); };
   hooks.destroy = [](IGraphics* gui) { delete gui; };
   IKitBase::SetGraphicsHooks(hooks);
@@ -615,6 +616,18 @@ void IGraphics::SetParameterFromPlug(int paramIdx, double value, bool normalized
   for (auto e = range.first; e != range.second; ++e) {
     if (e->aux < 0) e->control->SetValueFromPlug(value);
     else e->control->SetAuxParamValueFromPlug(e->aux, value);
+  }
+}
+
+void IGraphics::SetAllParametersFromPlug(IKitBase& plug) {
+  const std::shared_ptr<const ParamIndex> index = GetParamIndex();
+  const int n = plug.NParams();
+  for (const ParamIndex::Entry& e : index->entries) {
+    if (e.param < 0) continue;
+    if (e.param >= n) break;
+    const double value = plug.GetParam(e.param)->GetNormalized();
+    if (e.aux < 0) e.control->SetValueFromPlug(value);
+    else e.control->SetAuxParamValueFromPlug(e.aux, value);
   }
 }
 

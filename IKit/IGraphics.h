@@ -170,6 +170,10 @@ class IGraphics {
   // without calling back into the plug-in. With normalized false the value is in parameter units:
   // it is converted and also stored into the parameter.
   void SetParameterFromPlug(int paramIdx, double value, bool normalized);
+  // Every control bound to a parameter of plug gets its parameter's normalized value, parameter by
+  // parameter in index order and within one in tree order, as SetParameterFromPlug for each index
+  // in turn does (the panel's index is looked up once).
+  void SetAllParametersFromPlug(IKitBase& plug);
   // A menu of the display texts for bool and enum parameters, else a text entry.
   void PromptUserInput(IControl* control, IParam* param, IRECT* rect);
   // Applies the text typed into a text entry.

@@ -368,7 +368,9 @@ void IKitBase::OnParamReset() {
 void IKitBase::AttachGraphics(IGraphics* graphics) {
   if (!graphics) return;
   IKitMutexLock lock(mMutex);
-  if (GraphicsHooks().setParameterFromPlug) {
+  if (GraphicsHooks().setAllParametersFromPlug) {
+    GraphicsHooks().setAllParametersFromPlug(graphics, this);
+  } else if (GraphicsHooks().setParameterFromPlug) {
     for (int i = 0; i < NParams(); ++i) {
       GraphicsHooks().setParameterFromPlug(graphics, i, mParams[i]->GetNormalized(), true);
     }

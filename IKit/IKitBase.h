@@ -20,6 +20,7 @@
 #include "MidiPorts.h"
 
 class IGraphics;
+class IKitBase;
 
 // A four-character code such as a component subtype ("2iko"), packed big-end first.
 constexpr int IKitFourCC(const char (&code)[5]) {
@@ -109,6 +110,7 @@ class IKitMutexLock {
 // the destructor cannot delete the GUI.
 struct IKitGraphicsHooks {
   void (*setParameterFromPlug)(IGraphics* gui, int paramIdx, double value, bool normalized) = nullptr;
+  void (*setAllParametersFromPlug)(IGraphics* gui, IKitBase* plug) = nullptr;
   void (*prepDraw)(IGraphics* gui) = nullptr;
   void (*destroy)(IGraphics* gui) = nullptr;
 };

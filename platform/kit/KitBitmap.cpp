@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 uint32_t KitBitmap::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= getWidth() || y >= getHeight()) return 0;
@@ -14,11 +15,23 @@ void KitBitmap::SetPixel(int x, int y, uint32_t p) {
   if (uint32_t* bits = getBits()) bits[y * getRowSpan() + x] = p;
 }
 
+KitMemBitmap::KitMemBitmap(const KitMemBitmap& other) : KitBitmap(other) { *this = other; }
+
+KitMemBitmap& KitMemBitmap::operator=(const KitMemBitmap& other) {
+  if (this == &other) return *this;
+  resize(other.mW, other.mH);
+  if (const uint32_t* bits = other.mPixels.get(); bits && getBits())
+    std::memcpy(getBits(), bits, size_t(mW) * size_t(mH) * sizeof(uint32_t));
+  return *this;
+}
+
 bool KitMemBitmap::resize(int w, int h) {
   if (w < 0 || h < 0) return false;
+  const size_t count = size_t(w) * size_t(h);
+  mPixels.reset(count ? static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))) : nullptr);
+  if (count && !mPixels) throw std::bad_alloc();  // as the vector it replaces would
   mW = w;
   mH = h;
-  mPixels.assign(size_t(w) * size_t(h), 0u);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // memory bitmap, the system bitmap the view copies to the screen, a block copy with an opacity
 // weight and a blend mode, and a rectangle fill. Everything is clipped to both bitmaps.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 // Blend modes of KitBlit and KitFillRect: the low bits choose the operation, KIT_BLIT_USE_ALPHA
@@ -44,15 +46,22 @@ class KitBitmap {
 class KitMemBitmap : public KitBitmap {
  public:
   KitMemBitmap(int w = 0, int h = 0) { resize(w, h); }
+  KitMemBitmap(const KitMemBitmap& other);
+  KitMemBitmap& operator=(const KitMemBitmap& other);
   int getWidth() const override { return mW; }
   int getHeight() const override { return mH; }
   int getRowSpan() const override { return mW; }
-  uint32_t* getBits() override { return mPixels.empty() ? nullptr : mPixels.data(); }
+  uint32_t* getBits() override { return mW > 0 && mH > 0 ? mPixels.get() : nullptr; }
   bool resize(int w, int h) override;
 
  private:
+  struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
   int mW = 0, mH = 0;
-  std::vector<uint32_t> mPixels;
+  // Zeroed by calloc: the pages of a large bitmap (the view's) are zero until first written, so
+  // a bitmap that is drawn over whole is not also cleared first.
+  std::unique_ptr<uint32_t[], FreePixels> mPixels;
 };
 
 // The bitmap that a view puts on the screen. Here it is memory as well; the view back end reads its

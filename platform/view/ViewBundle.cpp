@@ -1,11 +1,16 @@
 #include "ViewBundle.h"
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "ViewResponder.h"
@@ -53,21 +58,76 @@ std::string Bundle::ExecutablePath() const {
   return ec ? std::string() : exe.string();
 }
 
-static std::string FindIn(const fs::path& folder, const std::string& file, int depth) {
+namespace {
+
+// The subfolders of a folder, sorted. A panel asks for some 150 images in one start-up, each a walk
+// of the same folders; a listing is kept while the folder's change time says it cannot have changed:
+// it was taken more than a second after the folder's last change (a change in the same tick of the
+// file system's clock would not move the time).
+class SubfolderListings {
+ public:
+  static std::vector<fs::path> Of(const fs::path& folder) {
+    static SubfolderListings listings;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return {};
+    const Stamp stamp{info.st_dev, info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec, info.st_mtim.tv_sec,
+                      info.st_mtim.tv_nsec};
+    {
+      std::lock_guard<std::mutex> lock(listings.mLock);  // guards mKept
+      const auto it = listings.mKept.find(folder.string());
+      if (it != listings.mKept.end() && it->second.stamp == stamp) return it->second.subfolders;
+    }
+    std::vector<fs::path> subs;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_directory(ec)) subs.push_back(it->path());
+    std::sort(subs.begin(), subs.end());
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = !ec && now.tv_sec > std::max(info.st_ctim.tv_sec, info.st_mtim.tv_sec) + 1;
+    std::lock_guard<std::mutex> lock(listings.mLock);  // guards mKept
+    if (settled) {
+      listings.mKept[folder.string()] = Kept{stamp, subs};
+    } else {
+      listings.mKept.erase(folder.string());
+    }
+    return subs;
+  }
+
+ private:
+  struct Stamp {
+    dev_t dev;
+    ino_t inode;
+    time_t changed;
+    long changedNs;
+    time_t modified;
+    long modifiedNs;
+    bool operator==(const Stamp& o) const {
+      return dev == o.dev && inode == o.inode && changed == o.changed && changedNs == o.changedNs &&
+             modified == o.modified && modifiedNs == o.modifiedNs;
+    }
+  };
+  struct Kept {
+    Stamp stamp;
+    std::vector<fs::path> subfolders;
+  };
+  std::mutex mLock;
+  std::map<std::string, Kept> mKept;  // guarded by mLock
+};
+
+std::string FindIn(const fs::path& folder, const std::string& file, int depth) {
   std::error_code ec;
   fs::path direct = folder / file;
   if (fs::is_regular_file(direct, ec)) return direct.string();
   if (depth <= 0) return "";
-  std::vector<fs::path> subs;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_directory(ec)) subs.push_back(it->path());
-  std::sort(subs.begin(), subs.end());
-  for (const fs::path& s : subs) {
+  for (const fs::path& s : SubfolderListings::Of(folder)) {
     std::string found = FindIn(s, file, depth - 1);
     if (!found.empty()) return found;
   }
   return "";
 }
+
+}  // namespace
 
 std::string Bundle::PathForResource(const std::string& name, const std::string& type) const {
   if (name.empty() || name.find('/') != std::string::npos || type.find('/') != std::string::npos) return "";

@@ -337,3 +337,31 @@ TEST(IGraphicsAttach, AttachGraphicsGivesEveryControlItsFirstValueAndPreparesDra
   EXPECT_EQ(gui->GetDrawBitmap()->getWidth(), 64);
   EXPECT_EQ(gui->FPS(), 25);
 }
+
+TEST(IGraphicsAttach, EveryBindingGetsItsParametersValueInParameterAndTreeOrder) {
+  GfxTestPlug plug;
+  plug.GetParam(3)->Set(0.25);
+  plug.GetParam(8)->Set(2.0);  // "auto": normalized 1
+  plug.GetParam(11)->Set(60.0);
+  GfxTestGraphics* gui = new GfxTestGraphics(&plug, 16, 16);
+  std::vector<std::string> journal;
+  RecControl* top = new RecControl(&plug, IRECT(0, 0, 5, 5), 11, "top", &journal);
+  top->AddAuxParam(3);
+  gui->AttachControl(top);
+  ControlLayer* layer = new ControlLayer(0, "layer");
+  ControlLayer* inner = new ControlLayer(1, "inner");
+  RecControl* mode = new RecControl(&plug, IRECT(0, 0, 5, 5), 8, "mode", &journal);
+  RecControl* rate = new RecControl(&plug, IRECT(0, 0, 5, 5), 11, "rate", &journal);
+  RecControl* none = new RecControl(&plug, IRECT(0, 0, 5, 5), -1, "none", &journal);
+  RecControl* past = new RecControl(&plug, IRECT(0, 0, 5, 5), GfxTestPlug::kNumParams, "past", &journal);
+  inner->mControls = {rate, none};
+  layer->mControls = {past, mode};
+  layer->mSubLayers.push_back(inner);
+  gui->AttachLayer(layer);
+  plug.AttachGraphics(gui);
+  EXPECT_EQ(journal, (std::vector<std::string>{"top aux0", "mode value", "top value", "rate value"}))
+      << "by parameter, and in tree order within one; none for no parameter or one past the table";
+  EXPECT_DOUBLE_EQ(mode->mValue, 1.0);
+  EXPECT_DOUBLE_EQ(top->mValue, 0.6);
+  EXPECT_DOUBLE_EQ(rate->mValue, 0.6);
+}
