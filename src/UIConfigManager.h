@@ -119,7 +119,7 @@ class UIConfigManager {
   void mapParamToString(std::string symbol, int index);
   // The registered index; -1 (and "CONFIG READER: parameter <symbol> NOT FOUND!") for a symbol
   // never registered. Exact, case-sensitive.
-  int getParamByName(std::string symbol);
+  int getParamByName(const std::string& symbol);
   // Loads the 151 panel images into the bitmap cache and registers them by name. text is not read.
   void initImages(IGraphics* graphics, std::string text);
   // Loads file into the bitmap cache under id (unless the cache has that id already) and sets the

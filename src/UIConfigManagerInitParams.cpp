@@ -972,7 +972,7 @@ void UIConfigManager::mapParamToString(std::string symbol, int index) {
   if (!mParamNames.emplace(symbol, index).second) logLine("parameter " + symbol + " ALREADY EXISTS!");
 }
 
-int UIConfigManager::getParamByName(std::string symbol) {
+int UIConfigManager::getParamByName(const std::string& symbol) {
   const auto it = mParamNames.find(symbol);
   if (it != mParamNames.end()) return it->second;
   logLine("parameter " + symbol + " NOT FOUND!");

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <utility>
+#include <string_view>
+#include <unordered_map>
 
 #include "ControlLayer.h"
 #include "IGraphics.h"
@@ -26,35 +26,42 @@ class PanelElementReader {
     ControlLayer* layer;
     int part;
     const std::string* text;
-    std::string kind;   // the element's name
+    const char* kind;   // the element's name
     std::string image;  // imageId
     std::string group;  // paramGroup
     int channel;
     int index;          // the bound parameter, -1 for none
     // The element's attributes (name, value), read once: a builder asks for a dozen of them, and a
     // multilayer's elements are read once per part copy. An element with more than the table holds
-    // is asked through tinyxml2.
+    // is asked through tinyxml2. Left unset past attributeCount (no clearing per element).
     static constexpr int kAttributes = 40;
-    std::pair<const char*, const char*> attributes[kAttributes];
-    int attributeCount = -1;
+    struct NameAndValue {
+      const char* name;
+      const char* value;
+    };
+    struct AttributeTable {
+      NameAndValue items[kAttributes];
+      int count = -1;
+    };
+    AttributeTable* attributes;
 
     void ReadAttributes() {
-      attributeCount = 0;
+      attributes->count = 0;
       for (const tinyxml2::XMLAttribute* a = xml->FirstAttribute(); a; a = a->Next()) {
-        if (attributeCount == kAttributes) {
-          attributeCount = -1;
+        if (attributes->count == kAttributes) {
+          attributes->count = -1;
           return;
         }
-        attributes[attributeCount++] = {a->Name(), a->Value()};
+        attributes->items[attributes->count++] = {a->Name(), a->Value()};
       }
     }
     // The value of an attribute; null when the element has none of that name (the first one of it,
     // as tinyxml2 answers).
     const char* Attribute(const char* attr) const {
-      if (attributeCount < 0) return xml->Attribute(attr);
-      for (int i = 0; i < attributeCount; ++i) {
-        const char* name = attributes[i].first;
-        if (name[0] == attr[0] && std::strcmp(name, attr) == 0) return attributes[i].second;
+      if (attributes->count < 0) return xml->Attribute(attr);
+      for (int i = 0; i < attributes->count; ++i) {
+        const char* name = attributes->items[i].name;
+        if (name[0] == attr[0] && std::strcmp(name, attr) == 0) return attributes->items[i].value;
       }
       return nullptr;
     }
@@ -88,13 +95,14 @@ class PanelElementReader {
     }
     const std::vector<std::string>& List() const { return m->valueList(Str("valueList")); }
     std::string Describe() const {
-      std::string d = "<" + kind;
+      std::string d = std::string("<") + kind;
       for (const char* a : {"name", "type", "paramId"})
         if (const char* v = Attribute(a)) d += std::string(" ") + a + "=\"" + v + "\"";
       return d + (part >= 0 ? "> in part copy " + std::to_string(part) : ">");
     }
   };
   using Builder = void (*)(Element& e);
+  using BuilderTable = std::unordered_map<std::string_view, Builder>;
 
   static void Read(UIConfigManager& m, XMLNode* node, ControlLayer* layer, int part, const std::string& text);
 
@@ -119,7 +127,7 @@ class PanelElementReader {
   // before).
   static void TIAddress(const Element& e, size_t before);
   // Runs the builder of e's type from table; an unknown type builds nothing (logged).
-  static void ByType(Element& e, const std::map<std::string, Builder>& table);
+  static void ByType(Element& e, const BuilderTable& table);
 };
 
 void UIConfigManager::processXMLElement(XMLNode* node, ControlLayer* layer, int part, std::string text) {
@@ -128,7 +136,7 @@ void UIConfigManager::processXMLElement(XMLNode* node, ControlLayer* layer, int 
 
 void PanelElementReader::Read(UIConfigManager& m, XMLNode* node, ControlLayer* layer, int part,
                               const std::string& text) {
-  static const std::map<std::string, Builder> kElements = {
+  static const BuilderTable kElements = {
       {"layer", Layer},           {"fxlayer", Layer},         {"multifxlayer", Layer},
       {"envelopelayer", Layer},   {"oscillator1layer", Layer}, {"oscillator2layer", Layer},
       {"osccommonlayer", Layer},  {"virusmodellayer", Layer}, {"rvblayer", Layer},
@@ -146,13 +154,14 @@ void PanelElementReader::Read(UIConfigManager& m, XMLNode* node, ControlLayer* l
   for (; node; node = node->NextSibling()) {
     XMLElement* xml = node->ToElement();
     if (!xml) continue;  // comments, stray text
-    Element e{&m, xml, layer, part, &text, xml->Name(), "", "", 0, -1, {}, -1};
+    Element::AttributeTable attributes;
+    Element e{&m, xml, layer, part, &text, xml->Name(), "", "", 0, -1, &attributes};
     e.ReadAttributes();
     e.image = e.Str("imageId");
     e.group = e.Str("paramGroup");
     e.channel = e.Int("channel");
     e.index = ParamIndex(e, e.Str("paramId"));
-    const auto it = kElements.find(e.kind);
+    const auto it = kElements.find(std::string_view(e.kind));
     if (it == kElements.end()) {
       m.logProblem(e.Describe() + ": no such element; nothing is built");
     } else if (it->second) {
@@ -164,15 +173,21 @@ void PanelElementReader::Read(UIConfigManager& m, XMLNode* node, ControlLayer* l
 
 int PanelElementReader::ParamIndex(Element& e, const std::string& paramId) {
   if (paramId.empty()) return -1;
-  std::vector<std::string> pieces;
-  UIConfigManager::Tokenize(paramId, pieces, "+");
-  const int base = pieces.empty() ? -1 : e.m->getParamByName(pieces[0]);
+  // "symbol" or "symbol+offset": the first two pieces between the "+" signs that are not empty.
+  std::string pieces[2];
+  int found = 0;
+  for (size_t start = 0; found < 2 && start < paramId.size();) {
+    const size_t end = std::min(paramId.find('+', start), paramId.size());
+    if (end > start) pieces[found++].assign(paramId, start, end - start);
+    start = end + 1;
+  }
+  const int base = found == 0 ? -1 : e.m->getParamByName(pieces[0]);
   if (base < 0) {
     e.m->logProblem(e.Describe() + ": the parameter symbol is not registered; nothing is bound");
     return -1;
   }
   int offset = 0;
-  if (pieces.size() >= 2) {
+  if (found >= 2) {
     char* end = nullptr;
     const long v = std::strtol(pieces[1].c_str(), &end, 10);
     while (end && (*end == ' ' || *end == '\t')) ++end;
@@ -277,7 +292,7 @@ void PanelElementReader::Display(Element& e) {
 }
 
 void PanelElementReader::DropMenu(Element& e) {
-  static const std::map<std::string, Builder> kTypes = {
+  static const BuilderTable kTypes = {
       {"textSelection",
        [](Element& e) {
          int b[4];
@@ -311,7 +326,7 @@ void PanelElementReader::DropMenu(Element& e) {
 }
 
 void PanelElementReader::MultiFx(Element& e) {
-  static const std::map<std::string, Builder> kTypes = {
+  static const BuilderTable kTypes = {
       {"Knob",
        [](Element& e) {
          int p[4], vb[4];
@@ -360,7 +375,7 @@ void CCSlider(Element& e, EDirection direction) {
 }  // namespace
 
 void PanelElementReader::ControlElement(Element& e) {
-  static const std::map<std::string, Builder> kTypes = {
+  static const BuilderTable kTypes = {
       {"seKnob",
        [](Element& e) {
          int p[4], vb[4];
@@ -437,8 +452,9 @@ void PanelElementReader::TIAddress(const Element& e, size_t before) {
                      action->mControls.back());
 }
 
-void PanelElementReader::ByType(Element& e, const std::map<std::string, Builder>& table) {
-  const auto it = table.find(e.Str("type"));
+void PanelElementReader::ByType(Element& e, const BuilderTable& table) {
+  const char* type = e.Attribute("type");
+  const auto it = table.find(std::string_view(type ? type : ""));
   if (it == table.end()) {
     e.m->logProblem(e.Describe() + ": no such type; nothing is built");
     return;
