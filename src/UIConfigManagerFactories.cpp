@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "ControlLayer.h"
@@ -66,17 +67,19 @@ const FixedEntry kFixedEntries[] = {
 // further editor show the same lists, so each is made once and shared. Kept for the life of the
 // process (a panel's worth of distinct lists).
 std::shared_ptr<const DisplayTextList> SharedMenuTexts(const std::vector<std::string>& texts) {
+  struct Made {
+    std::vector<std::string> texts;
+    std::shared_ptr<const DisplayTextList> list;
+  };
   static std::mutex lock;
-  static std::unordered_map<std::string, std::shared_ptr<const DisplayTextList>> made;  // guarded by lock
-  std::string key;
-  for (const std::string& t : texts) {
-    key += t;
-    key += '\0';
-  }
+  static std::unordered_multimap<size_t, Made> made;  // by a hash of the texts; guarded by lock
+  size_t hash = texts.size();
+  for (const std::string& t : texts) hash = (hash * 1099511628211ull) ^ std::hash<std::string_view>{}(t);
   std::lock_guard<std::mutex> guard(lock);  // guards made
-  std::shared_ptr<const DisplayTextList>& list = made[key];
-  if (!list) list = IParam::MakeDisplayTexts(texts);
-  return list;
+  const auto range = made.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.texts == texts) return it->second.list;
+  return made.emplace(hash, Made{texts, IParam::MakeDisplayTexts(texts)})->second.list;
 }
 
 }  // namespace
