@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -12,26 +12,37 @@ namespace {
 class TemplateBlocks {
  public:
   using Block = std::shared_ptr<std::vector<uint8_t>>;
-  static Block Shared(std::vector<uint8_t>&& bytes) {
+  // The block holding raw (when given) and then base, whose numbers are bytes.
+  static Block Shared(const SysExTemplate* raw, const SysExTemplate& base) {
     static TemplateBlocks blocks;
+    size_t hash = 14695981039346656037ull;  // FNV-1a over the bytes
+    const auto mix = [&hash](const SysExTemplate& m) {
+      for (int b : m) hash = (hash ^ uint8_t(b)) * 1099511628211ull;
+    };
+    if (raw) mix(*raw);
+    mix(base);
+    const auto holds = [&](const std::vector<uint8_t>& bytes) {
+      const size_t offset = raw ? raw->size() : 0;
+      if (bytes.size() != offset + base.size()) return false;
+      if (raw && !std::equal(raw->begin(), raw->end(), bytes.begin(), [](int a, uint8_t b) { return a == b; }))
+        return false;
+      return std::equal(base.begin(), base.end(), bytes.begin() + std::ptrdiff_t(offset),
+                        [](int a, uint8_t b) { return a == b; });
+    };
     std::lock_guard<std::mutex> lock(blocks.mLock);  // guards mBlocks
-    auto made = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-    return *blocks.mBlocks.insert(std::move(made)).first;
+    const auto range = blocks.mBlocks.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it)
+      if (holds(*it->second)) return it->second;
+    auto made = std::make_shared<std::vector<uint8_t>>();
+    made->reserve((raw ? raw->size() : 0) + base.size());
+    if (raw) made->insert(made->end(), raw->begin(), raw->end());
+    made->insert(made->end(), base.begin(), base.end());
+    return blocks.mBlocks.emplace(hash, std::move(made))->second;
   }
 
  private:
-  struct Hash {
-    size_t operator()(const Block& b) const {
-      size_t h = 14695981039346656037ull;  // FNV-1a
-      for (uint8_t c : *b) h = (h ^ c) * 1099511628211ull;
-      return h;
-    }
-  };
-  struct Equal {
-    bool operator()(const Block& a, const Block& b) const { return *a == *b; }
-  };
   std::mutex mLock;
-  std::unordered_set<Block, Hash, Equal> mBlocks;  // guarded by mLock
+  std::unordered_multimap<size_t, Block> mBlocks;  // by a hash of their bytes; guarded by mLock
 };
 
 }  // namespace
@@ -45,11 +56,7 @@ SysExMessageList SysExMessageList::counting(const SysExTemplate& base, size_t ch
   const auto outsideByte = [](int b) { return b < 0 || b > 255; };
   if (std::any_of(base.begin(), base.end(), outsideByte) || (raw && std::any_of(raw->begin(), raw->end(), outsideByte)))
     return list;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(raw ? 2 * base.size() : base.size());
-  if (raw) bytes.insert(bytes.end(), raw->begin(), raw->end());
-  bytes.insert(bytes.end(), base.begin(), base.end());
-  list.mBytes = TemplateBlocks::Shared(std::move(bytes));
+  list.mBytes = TemplateBlocks::Shared(raw, base);
   list.mLength = uint32_t(base.size());
   list.mCount = uint32_t(count);
   list.mChanging = uint32_t(changingIndex);

@@ -174,6 +174,8 @@ class UIConfigManager {
   // The template text of a SysEx control: the first text of the first plain list of entry
   // sysexIndex of mSysExValues. False (and a log line) when the entry or the text does not exist.
   bool getSysexTemplate(int sysexIndex, std::string* text);
+  // The same text in place (valid while mSysExValues is unchanged); null, logged, where there is none.
+  const std::string* sysexTemplate(int sysexIndex);
   // The group text of a parameter: "Part <part + 1>" and ":<group>" when group is not empty, for
   // part 0 or more; group itself otherwise ("" for an empty group, leaving mParamGroupText alone).
   // The pointer stays valid until the next call.

@@ -134,19 +134,24 @@ bool UIConfigManager::calculateSysexWithChangingByte(const std::string& template
   return true;
 }
 
-bool UIConfigManager::getSysexTemplate(int sysexIndex, std::string* text) {
+const std::string* UIConfigManager::sysexTemplate(int sysexIndex) {
   if (sysexIndex < 0 || sysexIndex >= int(mSysExValues.size())) {
     logProblem("sysexIndex " + std::to_string(sysexIndex) + " names no entry of the SysEx description (it has " +
                std::to_string(mSysExValues.size()) + "): no messages");
-    return false;
+    return nullptr;
   }
   const SysExContainer& entry = mSysExValues[size_t(sysexIndex)];
   if (entry.values.empty() || entry.values[0].empty()) {
     logProblem("SysEx entry " + std::to_string(sysexIndex) + " has no plain list with a text: no messages");
-    return false;
+    return nullptr;
   }
-  *text = entry.values[0][0];
-  return true;
+  return &entry.values[0][0];
+}
+
+bool UIConfigManager::getSysexTemplate(int sysexIndex, std::string* text) {
+  const std::string* found = sysexTemplate(sysexIndex);
+  if (found) *text = *found;
+  return found != nullptr;
 }
 
 const char* UIConfigManager::getParamGroup(int part, std::string group) {
@@ -299,10 +304,10 @@ void UIConfigManager::bindTIAddress(ControlAction* action, const std::string& ty
   // As many messages as the control's own, from the same first value.
   const SysExMessageList& own = action->mSysExMessages;
   if (own.empty() || changingByte < 1 || size_t(changingByte) > own.messageSize()) return;  // logged when made
-  std::string text;
   ControlActionSysExMessage generated;
-  if (!getSysexTemplate(sysexIndexTI, &text) ||
-      !calculateSysexWithChangingByte(text, changingByte, int(own.size()), &generated,
+  const std::string* text = sysexTemplate(sysexIndexTI);
+  if (!text ||
+      !calculateSysexWithChangingByte(*text, changingByte, int(own.size()), &generated,
                                       own.message(0)[size_t(changingByte - 1)], part))
     return;
   if (generated.messages.messageSize() != own.messageSize()) {

@@ -116,9 +116,8 @@ bool UIConfigManager::setMenuTexts(IParam* param, int n, const std::vector<std::
 void UIConfigManager::bindSysExMessages(ControlAction* action, const std::string& type, int index, int sysexIndex,
                                         int changingByte, int count, int firstValue, int part, IControl* control) {
   ControlActionSysExMessage generated;
-  std::string text;
-  if (getSysexTemplate(sysexIndex, &text) &&
-      calculateSysexWithChangingByte(text, changingByte, count, &generated, firstValue, part)) {
+  const std::string* text = sysexTemplate(sysexIndex);
+  if (text && calculateSysexWithChangingByte(*text, changingByte, count, &generated, firstValue, part)) {
     registerSysExControl(type, index, generated.messages.message(0), control);
   }
   action->mSysExMessages = std::move(generated.messages);
