@@ -241,7 +241,8 @@ class ICaptionControl : public ITextControl {
   // The text the control shows for the bound parameter's current value.
   std::string CaptionText() const;
 
-  // Prompts for a new value: the menu of the parameter's display texts, or a text entry.
+  // What a click does: mMenuOpening, then the prompt for a new value (the menu of the parameter's
+  // display texts, or a text entry).
   void OpenMenu();
 
   bool mShowParamLabel;

@@ -265,8 +265,8 @@ class IKitBase {
 
   // ---- Own MIDI ports ----
   // The object's port lists: "Reset MIDI Device", then the system's ports (not a copy). Taken on
-  // first use from the process-wide lists, which are read from the system once per process, and
-  // kept until the object asks for them afresh.
+  // first use from the process-wide lists, which are read from the system once per process (for the
+  // MIDI backend in force), and kept until the object asks for them afresh.
   std::vector<std::string>& getExternalMIDIOutNames();
   std::vector<std::string>& getExternalMIDIInNames();
   // Read the system's ports afresh into the process-wide list and the object's list, and return the
