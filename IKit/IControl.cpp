@@ -416,11 +416,16 @@ ICaptionControl::ICaptionControl(IKitBase* plug, IRECT rect, int paramIdx, IText
 
 void ICaptionControl::OnMouseDown(int x, int y, IMouseMod* mod) {
   if (mGrayed) return;
-  if (mod && (mod->L || mod->R)) PromptUserInput();
+  if (mod && (mod->L || mod->R)) OpenMenu();
 }
 
 void ICaptionControl::OnMouseDblClick(int x, int y, IMouseMod* mod) {
   if (mGrayed) return;
+  OpenMenu();
+}
+
+void ICaptionControl::OpenMenu() {
+  if (mMenuOpening && !mDisablePrompt) mMenuOpening();
   PromptUserInput();
 }
 

@@ -7,6 +7,7 @@
 //                                                             -> IKitBase::SetParameterFromGUI
 //   device to plug-in   SetValueFromHardware, SetDirty2(true) -> IKitBase::SetParameterFromGUI2
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -240,7 +241,15 @@ class ICaptionControl : public ITextControl {
   // The text the control shows for the bound parameter's current value.
   std::string CaptionText() const;
 
+  // What a click does: mMenuOpening, then the prompt for a new value (the menu of the parameter's
+  // display texts, or a text entry).
+  void OpenMenu();
+
   bool mShowParamLabel;
+  // Called on the GUI thread when a click is about to open the control's menu, before the menu's
+  // items are taken from the parameter's display texts: a menu whose entries change while the editor
+  // is open makes them here. Empty for most controls.
+  std::function<void()> mMenuOpening;
 };
 
 // A strip of n buttons laid out inside the rectangle; one of them is selected by the value.

@@ -72,12 +72,77 @@ void FillPortList(Port& port, std::vector<std::string>& names) {
   for (unsigned i = 0; i < n; ++i) names.push_back(port.GetPortName(i));
 }
 
-// Opens the port whose cached list entry is name. The cached positions stay those of the menus,
-// but the port number is taken from the system's list as it is now, so that a port list that
-// changed since it was cached still opens the named port and no other.
+std::unique_ptr<platform::MidiOutPort> CreatePort(platform::MidiOutPort*) {
+  return platform::GetMidiBackend().CreateOut(kOutKind.clientName);
+}
+std::unique_ptr<platform::MidiInPort> CreatePort(platform::MidiInPort*) {
+  return platform::GetMidiBackend().CreateIn(kInKind.clientName, kInQueueLimit);
+}
+
+// The system's ports of one kind as every plug-in object of the process lists them: read through a
+// client of their own on the first request for the backend in force, and again on every request for
+// a fresh list (a port menu opening, a saved state naming a port). Two objects opening at once on
+// different threads read once.
+struct SharedPortList {
+  std::mutex lock;
+  bool read = false;  // names was read from the backend of generation backend
+  unsigned backend = 0;
+  std::vector<std::string> names;
+  bool failed = false;  // that read failed, with the MIDI library's message failure
+  std::string failure;
+};
+
+SharedPortList& SharedOutList() {
+  static SharedPortList list;
+  return list;
+}
+SharedPortList& SharedInList() {
+  static SharedPortList list;
+  return list;
+}
+
+// "Reset MIDI Device", then the system's ports. When the MIDI library fails, the list stays as far
+// as it was built, led by "Reset MIDI Device", and the library's message is kept.
 template <class Port>
-int OpenPortByName(const PortKind& kind, Port* port, const std::vector<std::string>& cached, int& selected,
-                   int& index, const char* name) {
+void ReadPortList(SharedPortList& list) {
+  std::vector<std::string>& names = list.names;
+  names.clear();
+  list.failed = false;
+  list.failure.clear();
+  try {
+    std::unique_ptr<Port> lister = CreatePort(static_cast<Port*>(nullptr));
+    if (lister) FillPortList(*lister, names);
+  } catch (const std::exception& e) {
+    list.failed = true;
+    list.failure = e.what();
+    if (names.empty()) names.push_back(IKitBase::kResetMidiDeviceName);
+  }
+}
+
+// A copy of the shared list for one plug-in object, read first when asked afresh or when it was not
+// read from the backend in force. A failed list is logged for every object that takes it, so that
+// each object's log says why its menus hold no port. *whole is false for a failed list.
+template <class Port>
+std::vector<std::string> SystemPortList(const PortKind& kind, SharedPortList& shared, bool afresh, bool* whole) {
+  std::lock_guard<std::mutex> lock(shared.lock);
+  const unsigned backend = platform::MidiBackendGeneration();
+  if (afresh || !shared.read || shared.backend != backend) {
+    ReadPortList<Port>(shared);
+    shared.read = true;
+    shared.backend = backend;
+  }
+  *whole = !shared.failed;
+  if (shared.failed) platform::Log("MIDI %s ports could not be listed: %s", kind.what, shared.failure.c_str());
+  return shared.names;
+}
+
+// Opens the port whose cached list entry is name. The cached positions stay those of the menus,
+// but the port is found by name in the list of the object's own client as it is now, so that a port
+// list that changed since it was cached still opens the named port and no other. The port object
+// (the object's own client) is made by make on the first open.
+template <class Port, class Make>
+int OpenPortByName(const PortKind& kind, Port* port, Make make, const std::vector<std::string>& cached,
+                   bool listed, int& selected, int& index, const char* name) {
   try {
     if (selected > 0 && port) port->ClosePort();
     selected = index;
@@ -85,7 +150,7 @@ int OpenPortByName(const PortKind& kind, Port* port, const std::vector<std::stri
       if (port) port->ClosePort();
       return 0;
     }
-    if (!port || !name) {
+    if (!listed || !name) {  // the ports could not be listed: nothing is opened
       index = 0;
       return 0;
     }
@@ -104,18 +169,16 @@ int OpenPortByName(const PortKind& kind, Port* port, const std::vector<std::stri
     }
     if (p == 0) return 0;
 
+    if (!port) port = make();
+    if (!port) {
+      index = 0;
+      return 0;
+    }
     const std::string& wanted = cached[static_cast<size_t>(p)];
-    unsigned n = port->GetPortCount();
+    const unsigned n = port->GetPortCount();
     int number = -1;
-    if (static_cast<unsigned>(p - 1) < n && port->GetPortName(static_cast<unsigned>(p - 1)) == wanted) {
-      number = p - 1;
-    } else {
-      for (unsigned i = 0; i < n; ++i) {
-        if (port->GetPortName(i) == wanted) {
-          number = static_cast<int>(i);
-          break;
-        }
-      }
+    for (unsigned i = 0; i < n && number < 0; ++i) {
+      if (port->GetPortName(i) == wanted) number = static_cast<int>(i);
     }
     if (number < 0) {
       platform::Log("MIDI %s port \"%s\" is no longer present; nothing opened", kind.what, wanted.c_str());
@@ -613,16 +676,7 @@ bool IKitBase::RestorePreset(const char* name) {
 std::vector<std::string>& IKitBase::getExternalMIDIOutNames() {
   if (mMidiOutPortNames.empty()) {
     mSelectedMidiOut = 0;
-    std::unique_lock<std::shared_mutex> life(mMidiOutLife);
-    try {
-      mMidiOut = platform::GetMidiBackend().CreateOut(kOutKind.clientName);
-      if (mMidiOut) FillPortList(*mMidiOut, mMidiOutPortNames);
-    } catch (const std::exception& e) {
-      mMidiOut.reset();
-      platform::Log("MIDI output ports could not be listed: %s", e.what());
-      // The list stays as far as it was built, led by "Reset MIDI Device", and is not built again.
-      if (mMidiOutPortNames.empty()) mMidiOutPortNames.push_back(kResetMidiDeviceName);
-    }
+    mMidiOutPortNames = SystemPortList<platform::MidiOutPort>(kOutKind, SharedOutList(), false, &mMidiOutListed);
   }
   return mMidiOutPortNames;
 }
@@ -630,30 +684,47 @@ std::vector<std::string>& IKitBase::getExternalMIDIOutNames() {
 std::vector<std::string>& IKitBase::getExternalMIDIInNames() {
   if (mMidiInPortNames.empty()) {
     mSelectedMidiIn = 0;
-    try {
-      mMidiIn = platform::GetMidiBackend().CreateIn(kInKind.clientName, kInQueueLimit);
-      if (mMidiIn) {
-        mMidiIn->SetCallback(&IKitBase::MIDICallback, this);
-        // SysEx passes; timing messages and active sensing are dropped.
-        mMidiIn->IgnoreTypes(false, true, true);
-        FillPortList(*mMidiIn, mMidiInPortNames);
-      }
-    } catch (const std::exception& e) {
-      mMidiIn.reset();
-      platform::Log("MIDI input ports could not be listed: %s", e.what());
-      // The list stays as far as it was built, led by "Reset MIDI Device", and is not built again.
-      if (mMidiInPortNames.empty()) mMidiInPortNames.push_back(kResetMidiDeviceName);
-    }
+    mMidiInPortNames = SystemPortList<platform::MidiInPort>(kInKind, SharedInList(), false, &mMidiInListed);
   }
   return mMidiInPortNames;
 }
 
+std::vector<std::string>& IKitBase::refreshExternalMIDIOutNames() {
+  if (mMidiOutPortNames.empty()) mSelectedMidiOut = 0;
+  mMidiOutPortNames = SystemPortList<platform::MidiOutPort>(kOutKind, SharedOutList(), true, &mMidiOutListed);
+  return mMidiOutPortNames;
+}
+
+std::vector<std::string>& IKitBase::refreshExternalMIDIInNames() {
+  if (mMidiInPortNames.empty()) mSelectedMidiIn = 0;
+  mMidiInPortNames = SystemPortList<platform::MidiInPort>(kInKind, SharedInList(), true, &mMidiInListed);
+  return mMidiInPortNames;
+}
+
 int IKitBase::setExternalMIDIOut(int& index, const char* name) {
-  return OpenPortByName(kOutKind, mMidiOut.get(), mMidiOutPortNames, mSelectedMidiOut, index, name);
+  const auto make = [this]() -> platform::MidiOutPort* {
+    std::unique_ptr<platform::MidiOutPort> out = CreatePort(static_cast<platform::MidiOutPort*>(nullptr));
+    // A job may be sending on its own thread: the object appears between two of its sends.
+    std::unique_lock<std::shared_mutex> life(mMidiOutLife);
+    mMidiOut = std::move(out);
+    return mMidiOut.get();
+  };
+  return OpenPortByName(kOutKind, mMidiOut.get(), make, mMidiOutPortNames, mMidiOutListed, mSelectedMidiOut, index,
+                        name);
 }
 
 int IKitBase::setExternalMIDIIn(int& index, const char* name) {
-  return OpenPortByName(kInKind, mMidiIn.get(), mMidiInPortNames, mSelectedMidiIn, index, name);
+  const auto make = [this]() -> platform::MidiInPort* {
+    std::unique_ptr<platform::MidiInPort> in = CreatePort(static_cast<platform::MidiInPort*>(nullptr));
+    if (in) {
+      in->SetCallback(&IKitBase::MIDICallback, this);
+      // SysEx passes; timing messages and active sensing are dropped.
+      in->IgnoreTypes(false, true, true);
+    }
+    mMidiIn = std::move(in);
+    return mMidiIn.get();
+  };
+  return OpenPortByName(kInKind, mMidiIn.get(), make, mMidiInPortNames, mMidiInListed, mSelectedMidiIn, index, name);
 }
 
 void IKitBase::MIDICallback(double timeStamp, std::vector<unsigned char>* message, void* userData) {

@@ -266,10 +266,16 @@ class IKitBase {
   int GetCurrentPresetIdx() const { return mCurrentPresetIndex; }
 
   // ---- Own MIDI ports ----
-  // The cached port lists: "Reset MIDI Device", then the system's ports. Built on first use and
-  // kept for the life of the object (not a copy).
+  // The object's port lists: "Reset MIDI Device", then the system's ports (not a copy). Taken on
+  // first use from the process-wide lists, which are read from the system once per process (for the
+  // MIDI backend in force), and kept until the object asks for them afresh.
   std::vector<std::string>& getExternalMIDIOutNames();
   std::vector<std::string>& getExternalMIDIInNames();
+  // Read the system's ports afresh into the process-wide list and the object's list, and return the
+  // object's list: when a port menu opens and when a saved state names a port. The positions change
+  // with the list: whatever was made from the old list is made again from the new one.
+  std::vector<std::string>& refreshExternalMIDIOutNames();
+  std::vector<std::string>& refreshExternalMIDIInNames();
   // index 0 closes the port; any other index opens the port whose list entry is name. The list
   // position is written back into index and returned; 0 when nothing was opened.
   int setExternalMIDIOut(int& index, const char* name);
@@ -287,8 +293,9 @@ class IKitBase {
 
   // ---- Fields ----
   int mNonAutomatedCount = 0;
-  // Made on the first listing and deleted by CloseMidiPorts, both under mMidiOutLife held alone;
-  // the sends, which may run on worker threads at the same time, hold it shared.
+  // The object's own clients: made when a port is first opened and deleted by CloseMidiPorts, both
+  // under mMidiOutLife held alone for the output; the sends, which may run on worker threads at the
+  // same time, hold it shared.
   std::unique_ptr<platform::MidiOutPort> mMidiOut;
   std::unique_ptr<platform::MidiInPort> mMidiIn;
   int mSelectedMidiOut = 0;
@@ -303,6 +310,9 @@ class IKitBase {
   int mVersion;
   std::vector<std::string> mMidiOutPortNames;
   std::vector<std::string> mMidiInPortNames;
+  // False while the object's list comes from a read that failed: nothing is opened from it.
+  bool mMidiOutListed = false;
+  bool mMidiInListed = false;
   EAPI mPluginApi;
   EHost mHost = kHostUninit;
   int mHostVersion = 0;

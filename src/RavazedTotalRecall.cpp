@@ -339,7 +339,9 @@ int Ravazed::UnserializeState2(ByteChunk* chunk, int pos, bool full) {
     for (const PortRow& row : rows) {
       const std::string stored = mPatchManager->getName(row.nameIdx);
       logLine(row.stored + stored);
-      // The lists are built first when nothing asked for them yet.
+      // The ports are read afresh, and the selector's texts made again from them, so that the stored
+      // port is found among the ports as they are now and its position is the menu's.
+      UIConfigManager::refreshMIDIDeviceSelection(this, row.paramIdx, !row.output);
       std::vector<std::string>& list = row.output ? getExternalMIDIOutNames() : getExternalMIDIInNames();
       const int found = findStoredPort(list, stored);
       const std::string name = found > 0 ? list[static_cast<size_t>(found)] : stored;

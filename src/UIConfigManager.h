@@ -258,10 +258,16 @@ class UIConfigManager {
   ICaptionControl* createDropDownMenu2(std::string name, int index, int x, int y, int width, int height,
                                        int defaultValue, int lo, int hi, const std::vector<std::string>& list, int part,
                                        ControlLayer* layer, std::string group, std::string text);
-  // Always attached to the GUI, whatever layer is given.
+  // Always attached to the GUI, whatever layer is given. A click reads the system's ports afresh
+  // before the menu opens (refreshMIDIDeviceSelection).
   ICaptionControl* createMIDIDeviceSelectionControl(std::string name, int index, int x, int y, int width,
                                                     int height, int inputDev, int part, ControlLayer* layer,
                                                     std::string group);
+  // Reads the system's ports afresh (the input ports when input) into plug's list and makes the port
+  // selector parameter index's texts from it, when a selector was made. The value stays on the
+  // entry it showed while that port is listed, else it becomes 0, "Reset MIDI Device"; no port is
+  // opened or closed. The caller holds the plug lock.
+  static void refreshMIDIDeviceSelection(IKitBase* plug, int index, bool input);
   ICaptionControl* createNoValDropDown(std::string name, int index, int x, int y, int width, int height,
                                        int defaultValue, int lo, int hi, int from, int to, int visible,
                                        const std::vector<std::string>& list, int part, ControlLayer* layer,

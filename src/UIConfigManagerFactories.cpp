@@ -350,14 +350,32 @@ ICaptionControl* UIConfigManager::createMIDIDeviceSelectionControl(std::string, 
   const std::vector<std::string>& names =
       inputDev == 1 ? mPlug->getExternalMIDIInNames() : mPlug->getExternalMIDIOutNames();
   param->InitEnum("Device Selection", 0, int(names.size()), "", "", -1, -1);
-  param->ResetDisplayTexts();
-  for (size_t i = 0; i < names.size(); ++i) param->SetDisplayText(int(i), names[i].c_str());
+  param->SetDisplayTexts(IParam::MakeDisplayTexts(names));
   IText style = StyleB();
   auto* control = new ICaptionControl(mPlug, IRECT(x, y, x + width, y + height), index, &style, true);
   control->mDisablePrompt = false;
+  IKitBase* plug = mPlug;
+  control->mMenuOpening = [plug, control, index, input = inputDev == 1] {
+    IKitMutexLock lock(plug->mMutex);
+    refreshMIDIDeviceSelection(plug, index, input);
+    control->SetValueFromPlug(plug->GetParam(index)->GetNormalized());
+  };
   place(control, nullptr);  // top level, so hiding a layer never hides the port choice
   bindControl(index, control, kNoMidi);
   return control;
+}
+
+void UIConfigManager::refreshMIDIDeviceSelection(IKitBase* plug, int index, bool input) {
+  IParam* param = plug->GetParam(index);
+  const bool made = param && param->GetNDisplayTexts() > 0;
+  const std::string shown = made ? param->GetDisplayText(param->Int()) : "";
+  const std::vector<std::string>& names =
+      input ? plug->refreshExternalMIDIInNames() : plug->refreshExternalMIDIOutNames();
+  if (!made) return;
+  param->SetDisplayTexts(IParam::MakeDisplayTexts(names));
+  int value = 0;
+  if (!param->MapDisplayText(shown.c_str(), &value)) value = 0;
+  param->mValue = value;
 }
 
 ICaptionControl* UIConfigManager::createNoValDropDown(std::string name, int index, int x, int y, int width,

@@ -14,6 +14,7 @@ void MidiOutPort::SendMessage(const std::vector<unsigned char>& message) {
 
 namespace {
 std::atomic<MidiBackend*> gInstalledBackend{nullptr};
+std::atomic<unsigned> gBackendGeneration{0};
 
 MidiBackend& DefaultBackend() {
   static SystemMidiBackend backend;  // follows RAVAZED_MIDI_API at every port creation
@@ -26,6 +27,11 @@ MidiBackend& GetMidiBackend() {
   return installed ? *installed : DefaultBackend();
 }
 
-void SetMidiBackend(MidiBackend* backend) { gInstalledBackend.store(backend); }
+void SetMidiBackend(MidiBackend* backend) {
+  gInstalledBackend.store(backend);
+  gBackendGeneration.fetch_add(1);
+}
+
+unsigned MidiBackendGeneration() { return gBackendGeneration.load(); }
 
 }  // namespace platform

@@ -76,5 +76,7 @@ class MidiBackend {
 // Tests install an in-process backend; SetMidiBackend(nullptr) restores the default.
 MidiBackend& GetMidiBackend();
 void SetMidiBackend(MidiBackend* backend);
+// Changes with every SetMidiBackend, so that what was read from one backend is not taken for another's.
+unsigned MidiBackendGeneration();
 
 }  // namespace platform

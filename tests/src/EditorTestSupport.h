@@ -11,10 +11,13 @@
 
 #include "AUTestHost.h"
 #include "Clock.h"
+#include "IControl.h"
+#include "IGraphics.h"
 #include "InProcessMidiBackend.h"
 #include "Ravazed.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "ViewResponder.h"
 
 namespace editortest {
 
@@ -75,6 +78,24 @@ struct EditorEnvironment {
     return outIndex;
   }
 };
+
+// A left click on a port menu's selector (kDeviceOutSelection or kDeviceInSelection) in the open
+// view, as a user clicks it; the user picks the item at choice, or dismisses the menu when choice
+// is -1. Returns the items the menu showed (none when no menu opened).
+inline std::vector<std::string> ClickPortMenu(Ravazed& plug, int selector, int choice = -1) {
+  platform::ScriptedResponder user;
+  if (choice >= 0) user.PushMenuChoice({choice});
+  platform::SetViewResponder(&user);
+  IGraphics* gui = plug.GetGUI();
+  if (!gui->WindowIsOpen()) gui->OpenWindow(nullptr);
+  const IControl* control =
+      selector == RavazedParam::kDeviceOutSelection ? plug.mMidiOutSelector : plug.mMidiInSelector;
+  IMouseMod left(true);
+  gui->OnMouseDown(control->mRECT.MidX(), control->mRECT.MidY(), &left);
+  gui->OnMouseUp(control->mRECT.MidX(), control->mRECT.MidY(), &left);
+  platform::SetViewResponder(nullptr);
+  return user.shownMenus.empty() ? std::vector<std::string>() : user.shownMenus.front();
+}
 
 // The editor as a host opens it: through its component entry and the Audio Unit dispatcher.
 inline Component RavazedComponent() {

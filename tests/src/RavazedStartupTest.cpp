@@ -156,20 +156,17 @@ TEST(RavazedStartupTest, InstancesOpenedAtOnceAreMadeOneAtATime) {
   }
 }
 
-// The texts a port menu shows: its selector parameter's texts in value order.
-std::vector<std::string> PortMenu(Ravazed& plug, int selector) {
-  const IParam* p = plug.GetParam(selector);
-  std::vector<std::string> items;
-  for (int i = 0; i < p->GetNDisplayTexts(); ++i) items.push_back(p->GetDisplayText(i));
-  return items;
+// The items a port menu shows when a click opens it.
+std::vector<std::string> PortMenu(Ravazed& plug, int selector) { return editortest::ClickPortMenu(plug, selector); }
+
+bool Has(const std::vector<std::string>& menu, const std::string& port) {
+  return std::find(menu.begin(), menu.end(), port) != menu.end();
 }
 
 TEST(RavazedStartupTest, APortThatAppearsAfterTheFirstEditorOpenedIsInTheNextEditorsPortMenus) {
   EditorEnvironment env;
   editortest::HostedEditor first;
-  const auto has = [](const std::vector<std::string>& menu, const char* port) {
-    return std::find(menu.begin(), menu.end(), port) != menu.end();
-  };
+  const auto has = [](const std::vector<std::string>& menu, const char* port) { return Has(menu, port); };
   ASSERT_TRUE(has(PortMenu(*first.plug, kDeviceOutSelection), editortest::kSynthIn));
   EXPECT_FALSE(has(PortMenu(*first.plug, kDeviceOutSelection), "Late Synth In"));
   env.midi.AddOutputPort("Late Synth In");
@@ -184,6 +181,53 @@ TEST(RavazedStartupTest, APortThatAppearsAfterTheFirstEditorOpenedIsInTheNextEdi
   EXPECT_FALSE(has(outs, "Late Synth Out")) << "an input is never offered as an output";
   ASSERT_FALSE(outs.empty());
   EXPECT_EQ(outs[0], "Reset MIDI Device");
+}
+
+// The system's ports are read once for every editor of the process, and afresh when a port menu
+// opens: the open editor's menu then shows the ports as they are, its selector keeps the open port
+// by name at its new position, and a pick from the new menu opens the port it names.
+TEST(RavazedStartupTest, APortMenuShowsThePortsAsTheyAreWhenItOpens) {
+  EditorEnvironment env;
+  env.midi.AddOutputPort("Old Synth In");
+  editortest::HostedEditor first;
+  Ravazed& plug = *first.plug;
+  const int clients = env.midi.CreatedOutCount() + env.midi.CreatedInCount();
+  {
+    editortest::HostedEditor second;
+    EXPECT_EQ(env.midi.CreatedOutCount() + env.midi.CreatedInCount(), clients)
+        << "a further editor lists the ports read for the first";
+    EXPECT_EQ(second.plug->mMidiOut, nullptr) << "no client of its own before a port opens";
+    EXPECT_EQ(second.plug->mMidiIn, nullptr);
+  }
+
+  const std::vector<std::string> before = {"Reset MIDI Device", editortest::kSynthIn, "Old Synth In"};
+  EXPECT_EQ(editortest::ClickPortMenu(plug, kDeviceOutSelection, 2), before);
+  EXPECT_EQ(env.midi.OpenOutputCount("Old Synth In"), 1);
+  EXPECT_TRUE(plug.mMidiOutputReady);
+
+  ASSERT_TRUE(env.midi.RemoveOutputPort(editortest::kSynthIn));
+  env.midi.AddOutputPort("Late Synth In");
+  ASSERT_TRUE(env.midi.RemoveInputPort(editortest::kSynthOut));
+  env.midi.AddInputPort("Late Synth Out");
+  const std::vector<std::string> after = {"Reset MIDI Device", "Old Synth In", "Late Synth In"};
+  EXPECT_EQ(editortest::ClickPortMenu(plug, kDeviceOutSelection), after);
+  EXPECT_STREQ(plug.GetParam(kDeviceOutSelection)->GetDisplayText(plug.GetParam(kDeviceOutSelection)->Int()),
+               "Old Synth In")
+      << "the selector shows the open port at its new position";
+  EXPECT_EQ(env.midi.OpenOutputCount("Old Synth In"), 1) << "opening the menu changes no port";
+  EXPECT_EQ(editortest::ClickPortMenu(plug, kDeviceInSelection),
+            (std::vector<std::string>{"Reset MIDI Device", "Late Synth Out"}));
+
+  EXPECT_EQ(editortest::ClickPortMenu(plug, kDeviceOutSelection, 2), after);
+  EXPECT_EQ(env.midi.OpenOutputCount("Late Synth In"), 1);
+  EXPECT_EQ(env.midi.OpenOutputCount("Old Synth In"), 0);
+  EXPECT_EQ(plug.GetParam(kDeviceOutSelection)->Int(), 2);
+
+  // The open port vanishes: the next menu offers it no more and the selector shows no port.
+  ASSERT_TRUE(env.midi.RemoveOutputPort("Late Synth In"));
+  EXPECT_EQ(editortest::ClickPortMenu(plug, kDeviceOutSelection),
+            (std::vector<std::string>{"Reset MIDI Device", "Old Synth In"}));
+  EXPECT_EQ(plug.GetParam(kDeviceOutSelection)->Int(), 0);
 }
 
 TEST(RavazedStartupTest, SettingsFileChoosesPanelSizeAndFirstRunNotification) {

@@ -3,6 +3,7 @@
 // restore, and damaged chunks that are refused without changing anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <chrono>
@@ -278,6 +279,26 @@ TEST_F(RoundTrip, WithASynthAttachedEverythingComesBackAndATIModelIsPushed) {
   ASSERT_EQ(b.host.GetClassInfo(&again), noErr);
   EXPECT_EQ(DataOf(again), savedData) << "the host's redraw after the restore changed no value";
   CFRelease(again);
+}
+
+// The stored port appeared after the editor opened and after its menu last read the ports: the
+// restore reads them afresh, opens the port, and the selector shows it from the new list.
+TEST_F(RoundTrip, AStoredPortThatAppearedAfterTheEditorOpenedIsReopened) {
+  SaveFirst(kLongPort, 5);
+  ASSERT_TRUE(env.midi.RemoveOutputPort(kLongPort));
+  HostedEditor b;
+  Ravazed& p = *b.plug;
+  const std::vector<std::string> menu = editortest::ClickPortMenu(p, kDeviceOutSelection);
+  ASSERT_EQ(std::find(menu.begin(), menu.end(), kLongPort), menu.end());
+  env.midi.AddOutputPort(kLongPort);
+  WatchJobs(p, kLongPort);
+  ASSERT_EQ(b.host.RestoreClassInfo(preset), noErr);
+  WaitForJobs(p);
+  EXPECT_EQ(env.midi.OpenOutputCount(kLongPort), 1);
+  EXPECT_TRUE(p.mMidiOutputReady);
+  const IParam* selector = p.GetParam(kDeviceOutSelection);
+  EXPECT_EQ(selector->GetDisplayText(selector->Int()), kLongPort);
+  EXPECT_EQ(editortest::ClickPortMenu(p, kDeviceOutSelection).back(), kLongPort);
 }
 
 TEST_F(RoundTrip, AClassicModelStartsTheClassicPushAndSendsNoTIMessage) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -240,18 +241,64 @@ TEST_F(MidiPortsTest, NoMidiSystemLeavesOnlyTheResetEntryAndInertPorts) {
   EXPECT_FALSE(plug->SendMidiSysex2ToPort({0xF8}));
   EXPECT_FALSE(plug->SendPatchSysexToPort(bytes, 1));
 
-  // An enumeration failure keeps the list as far as it was built.
-  backend.SetFailures({});
+  // A further object takes the failed list, and its log says why.
+  const auto listingFailures = [this] {
+    return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("MIDI output ports could not be listed: ", 0) == 0;
+    });
+  };
+  const auto failuresBefore = listingFailures();
   TestPlug other;
+  EXPECT_EQ(other.getExternalMIDIOutNames(), onlyReset);
+  EXPECT_EQ(listingFailures(), failuresBefore + 1);
+
+  // An enumeration failure keeps the list as far as it was built.
   f = {};
   f.enumerate = true;
   backend.SetFailures(f);
-  EXPECT_EQ(other.getExternalMIDIOutNames(), onlyReset);
+  EXPECT_EQ(other.refreshExternalMIDIOutNames(), onlyReset);
   EXPECT_EQ(other.mMidiOut, nullptr);
-  // ... and is not built again once the system answers.
+  // ... and is not built again once the system answers, until the object asks afresh.
   backend.SetFailures({});
   EXPECT_EQ(other.getExternalMIDIOutNames(), onlyReset);
   EXPECT_EQ(other.mMidiOut, nullptr);
+  EXPECT_EQ(other.refreshExternalMIDIOutNames(), (Names{"Reset MIDI Device", "A"}));
+}
+
+// The system's ports are read once for every object of the process, through a client of their own;
+// an object that asks afresh reads them again, for itself and for the objects that list them after
+// it. An object's own client is made when it first opens a port, and finds the port by name.
+TEST_F(MidiPortsTest, PortListsAreReadOncePerProcessAndAfreshOnRequest) {
+  ListPorts({"A"}, {"X"});
+  EXPECT_EQ(backend.CreatedOutCount(), 1);
+  EXPECT_EQ(backend.CreatedInCount(), 1);
+  EXPECT_EQ(plug->mMidiOut, nullptr);
+  EXPECT_EQ(plug->mMidiIn, nullptr);
+
+  backend.AddOutputPort("B");
+  TestPlug other;
+  EXPECT_EQ(other.getExternalMIDIOutNames(), (Names{"Reset MIDI Device", "A"}));
+  EXPECT_EQ(other.getExternalMIDIInNames(), (Names{"Reset MIDI Device", "X"}));
+  EXPECT_EQ(backend.CreatedOutCount() + backend.CreatedInCount(), 2);
+  EXPECT_EQ(other.refreshExternalMIDIOutNames(), (Names{"Reset MIDI Device", "A", "B"}));
+  EXPECT_EQ(backend.CreatedOutCount(), 2);
+  EXPECT_EQ(plug->getExternalMIDIOutNames().size(), 2u) << "an object's list changes only when it asks";
+  TestPlug third;
+  EXPECT_EQ(third.getExternalMIDIOutNames().size(), 3u) << "a later object lists the fresher read";
+  EXPECT_EQ(backend.CreatedOutCount(), 2);
+
+  // The port keeps its list position but has another number on the system now.
+  ASSERT_TRUE(backend.RemoveOutputPort("A"));
+  int index = 2;
+  EXPECT_EQ(third.setExternalMIDIOut(index, "B"), 2);
+  EXPECT_EQ(backend.OpenOutputCount("B"), 1);
+  EXPECT_NE(third.mMidiOut, nullptr);
+  EXPECT_EQ(backend.CreatedOutCount(), 3);
+  third.getExternalMIDIInNames();
+  index = 1;
+  EXPECT_EQ(third.setExternalMIDIIn(index, "X"), 1);
+  EXPECT_EQ(backend.Inject("X", {0x90, 60, 1}), 1);
+  EXPECT_EQ(third.midi.size(), 1u) << "the input client made at the open delivers to its object";
 }
 
 }  // namespace
