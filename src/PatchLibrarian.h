@@ -218,22 +218,26 @@ class PatchLibrarian {
     // The file's one log line ("skipped ..."); "" when none was passed over.
     std::string logText(const std::string& path) const;
   };
-  // A folder of the tree that a scan walks, as its listing found it: the entries that may be bank
-  // files (a bank extension, not a folder), by name and the listing's entry type, in listing order.
-  struct FolderListing {
-    std::string path;
-    std::string failure;  // why the folder could not be listed, else ""
-    std::vector<std::pair<std::string, unsigned char>> files;
-  };
-  // One entry of a scan that may be a bank file, and what reading it found. Filled on any reading
+  // One entry of a scan that may be a bank file, and what reading it found. Filled on a reading
   // thread (readScanEntry), taken on the scan's thread in scan order (takeScanEntry); the two never
   // touch one entry at once.
   struct ScanEntry;
+  // The reading of a scan's bank files on a few threads while the scan walks its folders.
+  class ScanReading;
+  // A folder of the tree that a scan walks, as its listing found it: the entries that may be bank
+  // files (a bank extension, not a folder), in listing order.
+  struct FolderListing {
+    std::string path;
+    std::string failure;  // why the folder could not be listed, else ""
+    std::vector<ScanEntry*> files;
+  };
 
   // Lists folder and, depth-first, every folder below it, appending their listings to folders with
   // each folder after all folders inside it (folder itself last). Logs as rec_dir does. realFolder
-  // is folder's real path, "" when it is not known.
-  void walkFolder(const std::string& folder, const std::string& realFolder, std::vector<FolderListing>* folders);
+  // is folder's real path, "" when it is not known. With reading, each entry that may be a bank
+  // file is handed to it as soon as its folder is listed.
+  void walkFolder(const std::string& folder, const std::string& realFolder, std::vector<FolderListing>* folders,
+                  ScanReading* reading);
   // Reading threads: what an entry of the scan is and, for a bank file, its bank. Touches no member.
   static void readScanEntry(ScanEntry& entry, SysexBytes::Arena* arena, int rootDepth);
   // Reads the bank file at path, whose folder depth under the Patches folder is depth, into a new
@@ -242,12 +246,9 @@ class PatchLibrarian {
                            SysexBytes::Arena* arena);
   // Scan's thread: the log lines of an entry read, and its bank registered, split or dropped.
   void takeScanEntry(ScanEntry& entry);
-  // Reads entries on up to mScanThreads threads, each with an arena of its own (the scan's thread
-  // uses arena).
-  void readScanEntries(std::vector<ScanEntry>& entries, SysexBytes::Arena* arena, int rootDepth);
-  // The threads for a part of a scan of items pieces of work, a thread for each perItems of them:
-  // mScanThreads when set, else at most 4 and no more than the machine has; at least 1.
-  size_t scanThreads(size_t items, size_t perItems) const;
+  // The threads a part of a scan may use, the scan's own included: mScanThreads when set, else at
+  // most 4 and no more than the machine has.
+  size_t scanThreadLimit() const;
   // Runs work(0) .. work(count - 1), each once, on count threads, the caller's being the first
   // (a piece no thread could be had for runs on the caller's); returns when all have ended. work
   // must not throw.

@@ -62,7 +62,8 @@ void PatchLibrarian::createNewCategoryPatchFiles() {
   for (int category = 1; category <= 21; ++category) {
     if (counts[category] >= static_cast<size_t>(kBankSize)) total += counts[category];
   }
-  const size_t threads = scanThreads(total, kCategoryRecordsPerThread);
+  const size_t threads =
+      std::max<size_t>(1, mScanThreads > 0 ? scanThreadLimit() : std::min(scanThreadLimit(), total / kCategoryRecordsPerThread));
   std::vector<size_t> load(threads, 0);
   int order[21];
   std::iota(std::begin(order), std::end(order), 1);

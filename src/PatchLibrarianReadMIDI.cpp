@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cstring>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <dirent.h>
@@ -97,20 +100,101 @@ std::string stripTrailingSeparators(std::string path) {
 }  // namespace
 
 // One entry of a scan: from the listing, the folder and the entry; from reading, the log lines and
-// the bank that taking it in says and registers. A folder that could not be listed is an entry of
-// its own that holds only its log line.
+// the bank that taking it in says and registers.
 struct PatchLibrarian::ScanEntry {
-  const std::string* folder = nullptr;
+  std::string folder;
   std::string name;
   unsigned char type = DT_UNKNOWN;  // the listing's entry type
   std::string extension;            // lower case
-  std::string listingFailure;       // why the folder could not be listed
   std::string path;                 // the full path, from reading on
   bool bankFile = false;            // a bank file, so "loaded file" is due
   bool readFailed = false;
   std::unique_ptr<PatchFile> bank;
   std::string skippedLine;
   std::string failure;  // why the entry was passed over part-way
+};
+
+// The scan's thread adds entries as it lists folders; reading threads, started as the entries
+// grow, take them in the order added. finish() reads what is left on the scan's thread and waits
+// for the others, after which every entry is the scan's thread's again.
+class PatchLibrarian::ScanReading {
+ public:
+  // threadLimit threads at most, the scan's own included; all of them at once when atOnce, else
+  // one more for each kFilesPerScanThread entries. arena serves the scan's thread.
+  ScanReading(size_t threadLimit, bool atOnce, SysexBytes::Arena* arena, int rootDepth)
+      : mThreadLimit(threadLimit), mArena(arena), mRootDepth(rootDepth) {
+    if (atOnce) {
+      while (mHelpers.size() + 1 < mThreadLimit && startHelper()) {
+      }
+    }
+  }
+  ~ScanReading() { finish(); }
+  ScanReading(const ScanReading&) = delete;
+  ScanReading& operator=(const ScanReading&) = delete;
+
+  // Scan's thread.
+  ScanEntry& newEntry() { return mEntries.emplace_back(); }
+  // Hands an entry made by newEntry, complete from its listing, to the readers.
+  void submit(ScanEntry& entry) {
+    size_t submitted;
+    {
+      std::lock_guard<std::mutex> lock(mMutex);  // guards mQueue
+      mQueue.push_back(&entry);
+      submitted = mQueue.size();
+    }
+    mWake.notify_one();
+    if (mHelpers.size() + 1 < std::min(mThreadLimit, submitted / kFilesPerScanThread)) startHelper();
+  }
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);  // guards mClosed
+      mClosed = true;
+    }
+    mWake.notify_all();
+    readUntilClosed(mArena);
+    for (std::thread& helper : mHelpers) helper.join();
+    mHelpers.clear();
+  }
+
+ private:
+  bool startHelper() {
+    if (mNoMoreThreads) return false;
+    try {
+      mHelpers.emplace_back([this] {
+        SysexBytes::Arena own;  // an arena serves one thread
+        readUntilClosed(&own);
+      });
+      return true;
+    } catch (const std::exception&) {
+      mNoMoreThreads = true;  // no thread to be had: the threads there are read the rest
+      return false;
+    }
+  }
+  // Reads entries as they come until the scan's thread has closed the queue and none is left.
+  void readUntilClosed(SysexBytes::Arena* arena) {
+    for (;;) {
+      ScanEntry* entry = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mMutex);  // guards mQueue, mTaken, mClosed
+        mWake.wait(lock, [this] { return mTaken < mQueue.size() || mClosed; });
+        if (mTaken == mQueue.size()) return;
+        entry = mQueue[mTaken++];
+      }
+      readScanEntry(*entry, arena, mRootDepth);
+    }
+  }
+
+  const size_t mThreadLimit;
+  SysexBytes::Arena* const mArena;
+  const int mRootDepth;
+  std::deque<ScanEntry> mEntries;     // scan's thread only; an entry never moves
+  std::vector<std::thread> mHelpers;  // scan's thread only
+  bool mNoMoreThreads = false;        // scan's thread only
+  std::mutex mMutex;
+  std::condition_variable mWake;      // an entry was submitted, or the queue closed
+  std::vector<ScanEntry*> mQueue;     // guarded by mMutex
+  size_t mTaken = 0;                  // entries of mQueue taken by a reader; guarded by mMutex
+  bool mClosed = false;               // no more entries come; guarded by mMutex
 };
 
 void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
@@ -147,50 +231,38 @@ void PatchLibrarian::scanOnce(const std::string& root) {
     return;
   }
 
+  Poco::Path rootPath(root);
+  rootPath.makeDirectory();
+  const int rootDepth = rootPath.depth();
+
+  // Files are read while the walk goes on; each folder is listed once, and its entries are taken
+  // in the order of that listing, after all folders inside it. A folder that could not be listed
+  // is said again where its files would be, as a second listing would.
   mVisitedFolders.clear();
   bool known = false;
   const std::string realRoot = realFolderPath(root, &known);
   mVisitedFolders.insert(realRoot);
   std::vector<FolderListing> folders;
-  walkFolder(root, known ? realRoot : std::string(), &folders);
-
-  Poco::Path rootPath(root);
-  rootPath.makeDirectory();
-  const int rootDepth = rootPath.depth();
-
-  // Each folder is listed once; its entries are taken in the order of that listing, after all
-  // folders inside it. A folder that could not be listed is said again where its files would be.
-  std::vector<ScanEntry> entries;
+  ScanReading reading(scanThreadLimit(), mScanThreads > 0, mArena, rootDepth);
+  walkFolder(root, known ? realRoot : std::string(), &folders, &reading);
+  reading.finish();
   for (const FolderListing& folder : folders) {
-    if (!folder.failure.empty()) {
-      ScanEntry& entry = entries.emplace_back();
-      entry.folder = &folder.path;
-      entry.listingFailure = folder.failure;
-      continue;
-    }
-    for (const auto& [name, type] : folder.files) {
-      ScanEntry& entry = entries.emplace_back();
-      entry.folder = &folder.path;
-      entry.name = name;
-      entry.type = type;
-      entry.extension = lowerExtension(name);
-    }
+    if (!folder.failure.empty()) logLine("cannot list folder " + folder.path + ": " + folder.failure);
+    for (ScanEntry* entry : folder.files) takeScanEntry(*entry);
   }
-  readScanEntries(entries, mArena, rootDepth);
-  for (ScanEntry& entry : entries) takeScanEntry(entry);
 }
 
 void PatchLibrarian::rec_dir(const std::string& folder, std::vector<std::string>* folders) {
   bool known = false;
   const std::string real = realFolderPath(folder, &known);
   std::vector<FolderListing> listings;
-  walkFolder(folder, known ? real : std::string(), &listings);
+  walkFolder(folder, known ? real : std::string(), &listings, nullptr);
   listings.pop_back();  // folder itself
   for (FolderListing& listing : listings) folders->push_back(std::move(listing.path));
 }
 
 void PatchLibrarian::walkFolder(const std::string& folder, const std::string& realFolder,
-                                std::vector<FolderListing>* folders) {
+                                std::vector<FolderListing>* folders, ScanReading* reading) {
   FolderListing listing;
   listing.path = folder;
   std::vector<std::pair<std::string, unsigned char>> entries;
@@ -216,7 +288,7 @@ void PatchLibrarian::walkFolder(const std::string& folder, const std::string& re
         const std::string real = known ? realFolder + (realFolder.back() == '/' ? "" : "/") + name
                                        : realFolderPath(path, &known);
         if (mVisitedFolders.insert(real).second) {
-          walkFolder(path, known ? real : std::string(), folders);
+          walkFolder(path, known ? real : std::string(), folders, reading);
         } else {
           logLine("folder " + path + " leads to a folder scanned already, passed over");
         }
@@ -224,18 +296,23 @@ void PatchLibrarian::walkFolder(const std::string& folder, const std::string& re
     } catch (const std::exception& e) {
       logLine("passed over " + path + ": " + e.what());
     }
-    if (!isFolder && isBankExtension(lowerExtension(name))) listing.files.emplace_back(std::move(name), type);
+    if (reading == nullptr || isFolder) continue;
+    std::string extension = lowerExtension(name);
+    if (!isBankExtension(extension)) continue;
+    ScanEntry& entry = reading->newEntry();
+    entry.folder = folder;
+    entry.name = std::move(name);
+    entry.type = type;
+    entry.extension = std::move(extension);
+    listing.files.push_back(&entry);
+    reading->submit(entry);
   }
   folders->push_back(std::move(listing));
 }
 
-size_t PatchLibrarian::scanThreads(size_t items, size_t perItems) const {
-  size_t threads = static_cast<size_t>(std::max(mScanThreads, 0));
-  if (threads == 0) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min({kMaxScanThreads, cores, items / perItems});
-  }
-  return std::max<size_t>(1, std::min(threads, items));
+size_t PatchLibrarian::scanThreadLimit() const {
+  if (mScanThreads > 0) return static_cast<size_t>(mScanThreads);
+  return std::min<size_t>(kMaxScanThreads, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void PatchLibrarian::runOnThreads(size_t count, const std::function<void(size_t)>& work) {
@@ -253,23 +330,10 @@ void PatchLibrarian::runOnThreads(size_t count, const std::function<void(size_t)
   for (std::thread& helper : helpers) helper.join();
 }
 
-void PatchLibrarian::readScanEntries(std::vector<ScanEntry>& entries, SysexBytes::Arena* arena, int rootDepth) {
-  // Each thread takes the next entry not yet taken; every entry is written by one thread only and
-  // read by the scan's thread after the joins.
-  std::atomic<size_t> next{0};
-  runOnThreads(scanThreads(entries.size(), kFilesPerScanThread), [&](size_t piece) {
-    SysexBytes::Arena own;  // an arena serves one thread
-    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < entries.size();) {
-      readScanEntry(entries[i], piece == 0 ? arena : &own, rootDepth);
-    }
-  });
-}
-
 void PatchLibrarian::readScanEntry(ScanEntry& entry, SysexBytes::Arena* arena, int rootDepth) {
-  if (!entry.listingFailure.empty()) return;
   int fd = -1;
   try {
-    Poco::Path path(*entry.folder);
+    Poco::Path path(entry.folder);
     path.makeDirectory();
     path.setFileName(entry.name);
     entry.path = path.toString();
@@ -345,10 +409,6 @@ void PatchLibrarian::readBankFile(ScanEntry& entry, const Poco::Path& path, int 
 }
 
 void PatchLibrarian::takeScanEntry(ScanEntry& entry) {
-  if (!entry.listingFailure.empty()) {
-    logLine("cannot list folder " + *entry.folder + ": " + entry.listingFailure);
-    return;
-  }
   try {
     if (entry.bankFile) logLine("loaded file " + entry.path);
     if (entry.readFailed) logLine("cannot read file " + entry.path);
