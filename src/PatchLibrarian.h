@@ -9,7 +9,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <Poco/File.h>
@@ -172,7 +171,8 @@ class PatchLibrarian {
   bool savePatchAs(const char* fileName, std::string folder, bool midiFile);
   bool saveEditedPatch(std::string path, std::string fileName);
 
-  // Category banks (PatchLibrarianCreateCategoryFiles.cpp).
+  // Category banks (PatchLibrarianCreateCategoryFiles.cpp). A large library's banks are filled on a
+  // few threads, as many as a scan reads its files on, a category by one thread.
   void createNewCategoryPatchFiles();
 
   // Destroys the banks of the three lists and empties them.
