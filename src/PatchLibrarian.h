@@ -140,6 +140,11 @@ class PatchLibrarian {
   std::atomic<bool> mConversionFailed{false};
   // Takes the file that Save As wrote as the upper pane's selection (multis, folder, file).
   std::function<void(bool, const std::string&, const std::string&)> mUpperSelectionCallback;
+  // Threads that read the bank files of a scan, the scan's own included: 0 lets the scan choose
+  // (up to 4, fewer on a smaller machine, none besides its own for a small library); 1 reads every
+  // file on the scan's thread. Whatever the count, the banks, their order and the log lines are
+  // the same. Set before a scan (tests compare counts).
+  int mScanThreads = 0;
 
   // Scan (PatchLibrarianReadMIDI.cpp).
   void loadPatchesFromFilesystem(std::string root);
@@ -166,7 +171,8 @@ class PatchLibrarian {
   bool savePatchAs(const char* fileName, std::string folder, bool midiFile);
   bool saveEditedPatch(std::string path, std::string fileName);
 
-  // Category banks (PatchLibrarianCreateCategoryFiles.cpp).
+  // Category banks (PatchLibrarianCreateCategoryFiles.cpp). A large library's banks are filled on a
+  // few threads, as many as a scan reads its files on, a category by one thread.
   void createNewCategoryPatchFiles();
 
   // Destroys the banks of the three lists and empties them.
@@ -204,16 +210,62 @@ class PatchLibrarian {
   static std::string freeFileName(const std::string& path);
 
  private:
-  // Reads the whole file at path into a new block (from mArena during a scan); *bytes is the block's
-  // writable pointer. False when the file cannot be opened or read whole.
-  bool readWholeFile(const std::string& path, SysexBytes* block, uint8_t** bytes);
+  // The records of one file passed over: their count and why the first of them was.
+  struct SkippedRecords {
+    long long count = 0;
+    std::string firstReason;
+    void note(const std::string& reason);
+    // The file's one log line ("skipped ..."); "" when none was passed over.
+    std::string logText(const std::string& path) const;
+  };
+  // One entry of a scan that may be a bank file, and what reading it found. Filled on a reading
+  // thread (readScanEntry), taken on the scan's thread in scan order (takeScanEntry); the two never
+  // touch one entry at once.
+  struct ScanEntry;
+  // The reading of a scan's bank files on a few threads while the scan walks its folders.
+  class ScanReading;
+  // A folder of the tree that a scan walks, as its listing found it: the entries that may be bank
+  // files (a bank extension, not a folder), in listing order.
+  struct FolderListing {
+    std::string path;
+    std::string failure;  // why the folder could not be listed, else ""
+    std::vector<ScanEntry*> files;
+  };
+
+  // Lists folder and, depth-first, every folder below it, appending their listings to folders with
+  // each folder after all folders inside it (folder itself last). Logs as rec_dir does. realFolder
+  // is folder's real path, "" when it is not known. With reading, each entry that may be a bank
+  // file is handed to it as soon as its folder is listed.
+  void walkFolder(const std::string& folder, const std::string& realFolder, std::vector<FolderListing>* folders,
+                  ScanReading* reading);
+  // Reading threads: what an entry of the scan is and, for a bank file, its bank. Touches no member.
+  static void readScanEntry(ScanEntry& entry, SysexBytes::Arena* arena, int rootDepth);
+  // Reads the bank file at path, whose folder depth under the Patches folder is depth, into a new
+  // bank: from fd when it is open (closed by the caller), else by path. Touches no member.
+  static void readBankFile(ScanEntry& entry, const Poco::Path& path, int depth, int kind, int fd,
+                           SysexBytes::Arena* arena);
+  // Scan's thread: the log lines of an entry read, and its bank registered, split or dropped.
+  void takeScanEntry(ScanEntry& entry);
+  // The threads a part of a scan may use, the scan's own included: mScanThreads when set, else at
+  // most 4 and no more than the machine has.
+  size_t scanThreadLimit() const;
+  // Runs work(0) .. work(count - 1), each once, on count threads, the caller's being the first
+  // (a piece no thread could be had for runs on the caller's); returns when all have ended. work
+  // must not throw.
+  static void runOnThreads(size_t count, const std::function<void(size_t)>& work);
+
+  // Reads the whole open file fd into a new block (from arena, else on its own); *bytes is the
+  // block's writable pointer. False when the file cannot be read whole.
+  static bool readOpenFile(int fd, SysexBytes::Arena* arena, SysexBytes* block, uint8_t** bytes);
   // Reads the records of a bank file's bytes: block holds them, d is the writable pointer that
   // SysexBytes::newBlock gave. Each record holds a slice of the block.
-  void loadFromBlock(const SysexBytes& block, uint8_t* d, PatchFile* bank);
+  static void readRecords(const SysexBytes& block, uint8_t* d, PatchFile* bank, SkippedRecords* skipped);
   // Finds the next dump in d[position, n) and appends it to bank: with a block (d being its bytes) as
   // a slice of it where the bytes from its start on belong to no record before (heldUpTo: the end of
-  // the last slice taken), else as bytes of its own. Returns the new position, -1 at the end.
-  int readDump(uint8_t* d, int n, int& position, PatchFile* bank, const SysexBytes* block, int& heldUpTo);
+  // the last slice taken), else as bytes of its own; a dump passed over is counted in skipped.
+  // Returns the new position, -1 at the end.
+  static int readDump(uint8_t* d, int n, int& position, PatchFile* bank, const SysexBytes* block, int& heldUpTo,
+                      SkippedRecords* skipped);
   // The records of a file to split, in file order, sorted into singles and multis in one pass.
   struct SplitRecords {
     std::vector<const LibrarianPatch*> singles, multis;
@@ -239,12 +291,8 @@ class PatchLibrarian {
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();
   void reportSaveFailure(const std::string& path);
-  // Counts a record of the file being read that is passed over; the first reason is kept for the
-  // file's one log line.
-  void noteSkippedRecord(const std::string& reason);
   SysexBytes::Arena* mArena = nullptr;    // the blocks of the files of the scan running, else null
   std::string mCurrentFile;               // the file being read, for log lines
-  long long mSkippedRecords = 0;          // records of that file passed over so far
-  std::string mFirstSkipReason;           // why the first of them was passed over
+  SkippedRecords mSkipped;                // records of that file passed over so far
   std::set<std::string> mVisitedFolders;  // real paths of the folders walked in this scan
 };

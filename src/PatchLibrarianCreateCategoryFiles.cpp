@@ -3,8 +3,18 @@
 // a rename, a record from the device) gives the single bytes of its own or replaces it, so the
 // category bank keeps showing what the scan found until the next rescan rebuilds it.
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <numeric>
+#include <vector>
 
 #include "PatchLibrarian.h"
+
+namespace {
+
+constexpr size_t kCategoryRecordsPerThread = 8192;  // a thread more for each so many records
+
+}  // namespace
 
 void PatchLibrarian::createNewCategoryPatchFiles() {
   // Two walks of the singles banks in library order: the first counts each category's records, the
@@ -42,15 +52,40 @@ void PatchLibrarian::createNewCategoryPatchFiles() {
     }
   }
 
-  size_t placed[22] = {};
-  walk([&](int category, const PatchSysexMessage& message) {
-    if (counts[category] < static_cast<size_t>(kBankSize)) return;
-    const size_t n = placed[category]++;
-    PatchFile* bank = mCategoryFiles[firstBank[category] + n / kBankSize];
-    LibrarianPatch& record = bank->mPatches.emplace_back();
-    record.mMessages.push_back(message);
-    const uint8_t* bytes = message.mBytes.data();
-    record.mName.assign(reinterpret_cast<const char*>(bytes) + 249, 10);
-    record.mIsTI = message.mBytes.size() > kClassicSingleSize ? 1 : 0;
+  // Each category's banks are filled by one thread, which walks the whole library and takes the
+  // records of its own categories: every bank gets its records in library order, whichever thread
+  // filled it. The largest category goes first to the thread with the fewest records so far.
+  constexpr size_t kNoThread = SIZE_MAX;
+  size_t owner[22];
+  std::fill(std::begin(owner), std::end(owner), kNoThread);
+  size_t total = 0;
+  for (int category = 1; category <= 21; ++category) {
+    if (counts[category] >= static_cast<size_t>(kBankSize)) total += counts[category];
+  }
+  const size_t threads =
+      std::max<size_t>(1, mScanThreads > 0 ? scanThreadLimit() : std::min(scanThreadLimit(), total / kCategoryRecordsPerThread));
+  std::vector<size_t> load(threads, 0);
+  int order[21];
+  std::iota(std::begin(order), std::end(order), 1);
+  std::stable_sort(std::begin(order), std::end(order), [&counts](int a, int b) { return counts[a] > counts[b]; });
+  for (int category : order) {
+    if (counts[category] < static_cast<size_t>(kBankSize)) continue;
+    const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    owner[category] = least;
+    load[least] += counts[category];
+  }
+
+  runOnThreads(threads, [&](size_t piece) {
+    size_t placed[22] = {};
+    walk([&](int category, const PatchSysexMessage& message) {
+      if (owner[category] != piece) return;
+      const size_t n = placed[category]++;
+      PatchFile* bank = mCategoryFiles[firstBank[category] + n / kBankSize];
+      LibrarianPatch& record = bank->mPatches.emplace_back();
+      record.mMessages.push_back(message);
+      const uint8_t* bytes = message.mBytes.data();
+      record.mName.assign(reinterpret_cast<const char*>(bytes) + 249, 10);
+      record.mIsTI = message.mBytes.size() > kClassicSingleSize ? 1 : 0;
+    });
   });
 }

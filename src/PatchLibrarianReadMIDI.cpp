@@ -2,10 +2,16 @@
 #include <algorithm>
 #include <cstring>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,10 +40,12 @@ bool isBankExtension(const std::string& extension) {
   return extension == "mid" || extension == "syx" || extension == "mvr";
 }
 
-// The folder's real path, so that a folder reached through a link is recognised.
-std::string realFolderPath(const std::string& folder) {
+// The folder's real path, so that a folder reached through a link is recognised; *known tells
+// whether it could be found (else the result is folder itself).
+std::string realFolderPath(const std::string& folder, bool* known = nullptr) {
   std::error_code error;
   const std::filesystem::path real = std::filesystem::canonical(folder, error);
+  if (known) *known = !error;
   return error ? folder : real.string();
 }
 
@@ -54,12 +62,140 @@ const uint8_t* firstStatusByte(const uint8_t* from, const uint8_t* to) {
   return from;
 }
 
+constexpr size_t kMaxScanThreads = 4;       // reading threads of a scan at most
+constexpr size_t kFilesPerScanThread = 32;  // a thread more for each so many entries
+
+// The entries of folder in the order the system lists them, "." and ".." left out, each with the
+// type the listing gives (DT_UNKNOWN where it gives none). Throws as the directory iterator does
+// when the folder cannot be listed: the iterator says why, in the words of the other log lines.
+std::vector<std::pair<std::string, unsigned char>> listFolder(const std::string& folder) {
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    Poco::DirectoryIterator end;
+    for (Poco::DirectoryIterator it(folder); it != end; ++it) entries.emplace_back(it.name(), DT_UNKNOWN);
+    return entries;
+  }
+  struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+#ifdef _DIRENT_HAVE_D_TYPE
+    entries.emplace_back(name, entry->d_type);
+#else
+    entries.emplace_back(name, DT_UNKNOWN);
+#endif
+  }
+  return entries;
+}
+
 std::string stripTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
 }
 
 }  // namespace
+
+// One entry of a scan: from the listing, the folder and the entry; from reading, the log lines and
+// the bank that taking it in says and registers.
+struct PatchLibrarian::ScanEntry {
+  std::string folder;
+  std::string name;
+  unsigned char type = DT_UNKNOWN;  // the listing's entry type
+  std::string extension;            // lower case
+  std::string path;                 // the full path, from reading on
+  bool bankFile = false;            // a bank file, so "loaded file" is due
+  bool readFailed = false;
+  std::unique_ptr<PatchFile> bank;
+  std::string skippedLine;
+  std::string failure;  // why the entry was passed over part-way
+};
+
+// The scan's thread adds entries as it lists folders; reading threads, started as the entries
+// grow, take them in the order added. finish() reads what is left on the scan's thread and waits
+// for the others, after which every entry is the scan's thread's again.
+class PatchLibrarian::ScanReading {
+ public:
+  // threadLimit threads at most, the scan's own included; all of them at once when atOnce, else
+  // one more for each kFilesPerScanThread entries. arena serves the scan's thread.
+  ScanReading(size_t threadLimit, bool atOnce, SysexBytes::Arena* arena, int rootDepth)
+      : mThreadLimit(threadLimit), mArena(arena), mRootDepth(rootDepth) {
+    if (atOnce) {
+      while (mHelpers.size() + 1 < mThreadLimit && startHelper()) {
+      }
+    }
+  }
+  ~ScanReading() { finish(); }
+  ScanReading(const ScanReading&) = delete;
+  ScanReading& operator=(const ScanReading&) = delete;
+
+  // Scan's thread.
+  ScanEntry& newEntry() { return mEntries.emplace_back(); }
+  // Hands an entry made by newEntry, complete from its listing, to the readers.
+  void submit(ScanEntry& entry) {
+    size_t submitted;
+    {
+      std::lock_guard<std::mutex> lock(mMutex);  // guards mQueue
+      mQueue.push_back(&entry);
+      submitted = mQueue.size();
+    }
+    mWake.notify_one();
+    if (mHelpers.size() + 1 < std::min(mThreadLimit, submitted / kFilesPerScanThread)) startHelper();
+  }
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);  // guards mClosed
+      mClosed = true;
+    }
+    mWake.notify_all();
+    readUntilClosed(mArena);
+    for (std::thread& helper : mHelpers) helper.join();
+    mHelpers.clear();
+  }
+
+ private:
+  bool startHelper() {
+    if (mNoMoreThreads) return false;
+    try {
+      mHelpers.emplace_back([this] {
+        SysexBytes::Arena own;  // an arena serves one thread
+        readUntilClosed(&own);
+      });
+      return true;
+    } catch (const std::exception&) {
+      mNoMoreThreads = true;  // no thread to be had: the threads there are read the rest
+      return false;
+    }
+  }
+  // Reads entries as they come until the scan's thread has closed the queue and none is left.
+  void readUntilClosed(SysexBytes::Arena* arena) {
+    for (;;) {
+      ScanEntry* entry = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mMutex);  // guards mQueue, mTaken, mClosed
+        mWake.wait(lock, [this] { return mTaken < mQueue.size() || mClosed; });
+        if (mTaken == mQueue.size()) return;
+        entry = mQueue[mTaken++];
+      }
+      readScanEntry(*entry, arena, mRootDepth);
+    }
+  }
+
+  const size_t mThreadLimit;
+  SysexBytes::Arena* const mArena;
+  const int mRootDepth;
+  std::deque<ScanEntry> mEntries;     // scan's thread only; an entry never moves
+  std::vector<std::thread> mHelpers;  // scan's thread only
+  bool mNoMoreThreads = false;        // scan's thread only
+  std::mutex mMutex;
+  std::condition_variable mWake;      // an entry was submitted, or the queue closed
+  std::vector<ScanEntry*> mQueue;     // guarded by mMutex
+  size_t mTaken = 0;                  // entries of mQueue taken by a reader; guarded by mMutex
+  bool mClosed = false;               // no more entries come; guarded by mMutex
+};
 
 void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
   root = stripTrailingSeparators(root);
@@ -95,62 +231,153 @@ void PatchLibrarian::scanOnce(const std::string& root) {
     return;
   }
 
-  mVisitedFolders.clear();
-  mVisitedFolders.insert(realFolderPath(root));
-  std::vector<std::string> folders;
-  rec_dir(root, &folders);
-  folders.push_back(root);
-
   Poco::Path rootPath(root);
   rootPath.makeDirectory();
   const int rootDepth = rootPath.depth();
 
-  for (const std::string& folder : folders) {
-    try {
-      Poco::DirectoryIterator end;
-      for (Poco::DirectoryIterator it(folder); it != end; ++it) {
-        try {
-          const std::string extension = lowerExtension(it.name());
-          if (!isBankExtension(extension)) continue;
-          Poco::File entry(it.path());
-          if (!entry.isFile() || entry.getSize() < kMinBankFileSize) continue;
-          Poco::Path path(it.path());
-          parseFolderFiles(entry, path, path.depth() - rootDepth, 0, 1, extension);
-        } catch (const std::exception& e) {
-          logLine("passed over " + it.path().toString() + ": " + e.what());
-        }
-      }
-    } catch (const std::exception& e) {
-      logLine("cannot list folder " + folder + ": " + e.what());
-    }
+  // Files are read while the walk goes on; each folder is listed once, and its entries are taken
+  // in the order of that listing, after all folders inside it. A folder that could not be listed
+  // is said again where its files would be, as a second listing would.
+  mVisitedFolders.clear();
+  bool known = false;
+  const std::string realRoot = realFolderPath(root, &known);
+  mVisitedFolders.insert(realRoot);
+  std::vector<FolderListing> folders;
+  ScanReading reading(scanThreadLimit(), mScanThreads > 0, mArena, rootDepth);
+  walkFolder(root, known ? realRoot : std::string(), &folders, &reading);
+  reading.finish();
+  for (const FolderListing& folder : folders) {
+    if (!folder.failure.empty()) logLine("cannot list folder " + folder.path + ": " + folder.failure);
+    for (ScanEntry* entry : folder.files) takeScanEntry(*entry);
   }
 }
 
 void PatchLibrarian::rec_dir(const std::string& folder, std::vector<std::string>* folders) {
-  try {
-    Poco::DirectoryIterator end;
-    for (Poco::DirectoryIterator it(folder); it != end; ++it) {
-      const std::string path = it.path().toString();
-      try {
-        if (!Poco::File(path).isDirectory()) continue;
-        if (!mVisitedFolders.insert(realFolderPath(path)).second) {
-          logLine("folder " + path + " leads to a folder scanned already, passed over");
-          continue;
-        }
-        rec_dir(path, folders);
-        folders->push_back(path);
-      } catch (const std::exception& e) {
-        logLine("passed over " + path + ": " + e.what());
-      }
-    }
-  } catch (const std::exception& e) {
-    logLine("cannot list folder " + folder + ": " + e.what());
-  }
+  bool known = false;
+  const std::string real = realFolderPath(folder, &known);
+  std::vector<FolderListing> listings;
+  walkFolder(folder, known ? real : std::string(), &listings, nullptr);
+  listings.pop_back();  // folder itself
+  for (FolderListing& listing : listings) folders->push_back(std::move(listing.path));
 }
 
-void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int depth, int kind, int,
+void PatchLibrarian::walkFolder(const std::string& folder, const std::string& realFolder,
+                                std::vector<FolderListing>* folders, ScanReading* reading) {
+  FolderListing listing;
+  listing.path = folder;
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  try {
+    entries = listFolder(folder);
+  } catch (const std::exception& e) {
+    logLine("cannot list folder " + folder + ": " + e.what());
+    listing.failure = e.what();
+  }
+  Poco::Path base(folder);
+  base.makeDirectory();
+  for (auto& [name, type] : entries) {
+    Poco::Path entryPath(base);
+    entryPath.setFileName(name);
+    const std::string path = entryPath.toString();
+    bool isFolder = false;
+    try {
+      // The listing's type spares a stat for plain files and folders; a link is followed.
+      isFolder = type == DT_DIR || (type != DT_REG && Poco::File(path).isDirectory());
+      if (isFolder) {
+        // A folder that is no link lies where its name says below the real folder.
+        bool known = type == DT_DIR && !realFolder.empty();
+        const std::string real = known ? realFolder + (realFolder.back() == '/' ? "" : "/") + name
+                                       : realFolderPath(path, &known);
+        if (mVisitedFolders.insert(real).second) {
+          walkFolder(path, known ? real : std::string(), folders, reading);
+        } else {
+          logLine("folder " + path + " leads to a folder scanned already, passed over");
+        }
+      }
+    } catch (const std::exception& e) {
+      logLine("passed over " + path + ": " + e.what());
+    }
+    if (reading == nullptr || isFolder) continue;
+    std::string extension = lowerExtension(name);
+    if (!isBankExtension(extension)) continue;
+    ScanEntry& entry = reading->newEntry();
+    entry.folder = folder;
+    entry.name = std::move(name);
+    entry.type = type;
+    entry.extension = std::move(extension);
+    listing.files.push_back(&entry);
+    reading->submit(entry);
+  }
+  folders->push_back(std::move(listing));
+}
+
+size_t PatchLibrarian::scanThreadLimit() const {
+  if (mScanThreads > 0) return static_cast<size_t>(mScanThreads);
+  return std::min<size_t>(kMaxScanThreads, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void PatchLibrarian::runOnThreads(size_t count, const std::function<void(size_t)>& work) {
+  std::vector<std::thread> helpers;
+  size_t started = 1;
+  for (; started < count; ++started) {
+    try {
+      helpers.emplace_back(work, started);
+    } catch (const std::exception&) {
+      break;  // no thread to be had
+    }
+  }
+  work(0);
+  for (size_t piece = started; piece < count; ++piece) work(piece);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+void PatchLibrarian::readScanEntry(ScanEntry& entry, SysexBytes::Arena* arena, int rootDepth) {
+  int fd = -1;
+  try {
+    Poco::Path path(entry.folder);
+    path.makeDirectory();
+    path.setFileName(entry.name);
+    entry.path = path.toString();
+    // A plain file is opened at once and its size taken from the open file; any other entry (a
+    // link, a type the listing does not give) is looked at as it stands.
+    struct stat info {};
+    bool regular = false;
+    if (entry.type == DT_REG) {
+      fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+      regular = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+      if (!regular && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+    bool bankFile = false;
+    if (regular) {
+      bankFile = info.st_size >= static_cast<off_t>(kMinBankFileSize);
+    } else {
+      Poco::File file(entry.path);
+      bankFile = file.isFile() && file.getSize() >= kMinBankFileSize;
+    }
+    if (bankFile) readBankFile(entry, path, path.depth() - rootDepth, 0, fd, arena);
+  } catch (const std::exception& e) {
+    entry.failure = e.what();
+  } catch (...) {
+    entry.failure = "unknown exception";
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+void PatchLibrarian::parseFolderFiles(Poco::File, Poco::Path path, int depth, int kind, int,
                                       std::string extension) {
-  PatchFile* bank = new PatchFile();
+  ScanEntry entry;
+  entry.path = path.toString();
+  entry.extension = std::move(extension);
+  readBankFile(entry, path, depth, kind, -1, mArena);
+  takeScanEntry(entry);
+}
+
+void PatchLibrarian::readBankFile(ScanEntry& entry, const Poco::Path& path, int depth, int kind, int fd,
+                                  SysexBytes::Arena* arena) {
+  entry.bankFile = true;
+  auto bank = std::make_unique<PatchFile>();
   bank->mFileName = path.getFileName();
   const int folderCount = path.depth();
   if (folderCount > 0) bank->mFolderName = path.directory(folderCount - 1);
@@ -159,48 +386,64 @@ void PatchLibrarian::parseFolderFiles(Poco::File file, Poco::Path path, int dept
   }
   bank->mKind = kind;
 
-  const std::string fullPath = path.toString();
-  logLine("loaded file " + fullPath);
-
   // The whole file in one read, into the block that its records keep as slices.
   SysexBytes block;
   uint8_t* bytes = nullptr;
-  if (!readWholeFile(fullPath, &block, &bytes)) {
-    logLine("cannot read file " + fullPath);
-    delete bank;
+  bool read = false;
+  if (fd >= 0) {
+    read = readOpenFile(fd, arena, &block, &bytes);
+  } else {
+    const int own = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+    read = own >= 0 && readOpenFile(own, arena, &block, &bytes);
+    if (own >= 0) ::close(own);
+  }
+  if (!read) {
+    entry.readFailed = true;
     return;
   }
   bank->mPatches.reserve(kBankSize);
-  mCurrentFile = fullPath;
-  loadFromBlock(block, bytes, bank);
-
-  if (bank->mPatches.size() > static_cast<size_t>(kBankSize)) {
-    // The file's own bank is not registered, converted or not: a rescan finds its groups, and a
-    // file that could not be converted stays out of the library.
-    if (convertOversizedFile(file, *bank, fullPath, extension)) {
-      mSplitDone = true;
-      mReloadNeeded = true;
-    }
-    delete bank;
-    return;
-  }
-
-  if (!bank->mPatches.empty() && !mSplitDone) {
-    fillUncompletedBankFiles(bank, bank->mIsTIBank == 0);
-    (bank->mIsMulti == 1 ? mMultisFiles : mSinglesFiles).push_back(bank);
-    return;
-  }
-  delete bank;
+  SkippedRecords skipped;
+  readRecords(block, bytes, bank.get(), &skipped);
+  entry.skippedLine = skipped.logText(entry.path);
+  entry.bank = std::move(bank);
 }
 
-bool PatchLibrarian::readWholeFile(const std::string& path, SysexBytes* block, uint8_t** bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+void PatchLibrarian::takeScanEntry(ScanEntry& entry) {
+  try {
+    if (entry.bankFile) logLine("loaded file " + entry.path);
+    if (entry.readFailed) logLine("cannot read file " + entry.path);
+    if (entry.bank) {
+      mCurrentFile = entry.path;
+      if (!entry.skippedLine.empty()) logLine(entry.skippedLine);
+      PatchFile& bank = *entry.bank;
+      if (bank.mPatches.size() > static_cast<size_t>(kBankSize)) {
+        // The file's own bank is not registered, converted or not: a rescan finds its groups, and
+        // a file that could not be converted stays out of the library.
+        Poco::File file(entry.path);
+        if (convertOversizedFile(file, bank, entry.path, entry.extension)) {
+          mSplitDone = true;
+          mReloadNeeded = true;
+        }
+        entry.bank.reset();
+      } else if (!bank.mPatches.empty() && !mSplitDone) {
+        fillUncompletedBankFiles(&bank, bank.mIsTIBank == 0);
+        (bank.mIsMulti == 1 ? mMultisFiles : mSinglesFiles).push_back(entry.bank.release());
+      } else {
+        entry.bank.reset();
+      }
+    }
+    if (!entry.failure.empty()) logLine("passed over " + entry.path + ": " + entry.failure);
+  } catch (const std::exception& e) {
+    logLine("passed over " + entry.path + ": " + e.what());
+  }
+}
+
+bool PatchLibrarian::readOpenFile(int fd, SysexBytes::Arena* arena, SysexBytes* block, uint8_t** bytes) {
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 && info.st_size >= 0 && info.st_size <= std::numeric_limits<int>::max();
   if (ok && info.st_size > 0) {
     const size_t length = static_cast<size_t>(info.st_size);
-    *block = mArena ? mArena->newBlock(length, bytes) : SysexBytes::newBlock(length, bytes);
+    *block = arena ? arena->newBlock(length, bytes) : SysexBytes::newBlock(length, bytes);
     ok = *bytes != nullptr;
     for (size_t done = 0; ok && done < length;) {
       const ssize_t got = ::read(fd, *bytes + done, length - done);
@@ -209,7 +452,6 @@ bool PatchLibrarian::readWholeFile(const std::string& path, SysexBytes* block, u
       if (ok) done += static_cast<size_t>(got);
     }
   }
-  ::close(fd);
   return ok;
 }
 
@@ -219,51 +461,54 @@ void PatchLibrarian::loadFromChunk(ByteChunk* chunk, int length, PatchFile* bank
   uint8_t* bytes = nullptr;
   const SysexBytes block = SysexBytes::newBlock(n, &bytes);
   std::copy(chunk->mBytes.begin(), chunk->mBytes.begin() + static_cast<std::ptrdiff_t>(n), bytes);
-  loadFromBlock(block, bytes, bank);
+  mSkipped = SkippedRecords();
+  readRecords(block, bytes, bank, &mSkipped);
+  const std::string line = mSkipped.logText(mCurrentFile);
+  if (!line.empty()) logLine(line);
 }
 
-void PatchLibrarian::loadFromBlock(const SysexBytes& block, uint8_t* d, PatchFile* bank) {
+void PatchLibrarian::readRecords(const SysexBytes& block, uint8_t* d, PatchFile* bank, SkippedRecords* skipped) {
   const int n = static_cast<int>(block.size());
   if (bank == nullptr || d == nullptr || n < 15) return;
   static const uint8_t kMidiHeader[8] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06};
   int position = 0;
   int heldUpTo = 0;
-  mSkippedRecords = 0;
-  mFirstSkipReason.clear();
   if (std::equal(kMidiHeader, kMidiHeader + 8, d)) {
     position = 14;
   } else if (!(d[1] == 0x00 && d[2] == 0x20 && d[3] == 0x33 && d[4] == 0x01)) {
     position = -1;
   }
   if (position >= 0) {
-    while (readDump(d, n, position, bank, &block, heldUpTo) > 0) {
+    while (readDump(d, n, position, bank, &block, heldUpTo, skipped) > 0) {
     }
-  }
-  // One line per file: a damaged file of millions of short dumps must not flood the log.
-  if (mSkippedRecords > 0) {
-    logLine("skipped " + std::to_string(mSkippedRecords) + (mSkippedRecords == 1 ? " record" : " records") +
-            " in " + mCurrentFile + "; the first: " + mFirstSkipReason);
   }
 }
 
-void PatchLibrarian::noteSkippedRecord(const std::string& reason) {
-  if (mSkippedRecords++ == 0) mFirstSkipReason = reason;
+void PatchLibrarian::SkippedRecords::note(const std::string& reason) {
+  if (count++ == 0) firstReason = reason;
+}
+
+std::string PatchLibrarian::SkippedRecords::logText(const std::string& path) const {
+  // One line per file: a damaged file of millions of short dumps must not flood the log.
+  if (count == 0) return "";
+  return "skipped " + std::to_string(count) + (count == 1 ? " record" : " records") + " in " + path +
+         "; the first: " + firstReason;
 }
 
 // The two readers differ only in the file form they are called for; both take a dump only in the
 // device's sizes, so that no name, category or address byte is ever read or written past its end.
 int PatchLibrarian::readMIDIMessage(ByteChunk* chunk, int& position, PatchFile* bank, int) {
   int heldUpTo = 0;
-  return readDump(chunk->Data(), chunk->Size(), position, bank, nullptr, heldUpTo);
+  return readDump(chunk->Data(), chunk->Size(), position, bank, nullptr, heldUpTo, &mSkipped);
 }
 
 int PatchLibrarian::readSysExMessage(ByteChunk* chunk, int& position, PatchFile* bank, int) {
   int heldUpTo = 0;
-  return readDump(chunk->Data(), chunk->Size(), position, bank, nullptr, heldUpTo);
+  return readDump(chunk->Data(), chunk->Size(), position, bank, nullptr, heldUpTo, &mSkipped);
 }
 
 int PatchLibrarian::readDump(uint8_t* d, int n, int& position, PatchFile* bank, const SysexBytes* block,
-                             int& heldUpTo) {
+                             int& heldUpTo, SkippedRecords* skipped) {
   int p = position < 0 ? n : position;
   auto endOfData = [&position]() {
     position = -1;
@@ -294,7 +539,7 @@ int PatchLibrarian::readDump(uint8_t* d, int n, int& position, PatchFile* bank, 
   const size_t size = 7 + static_cast<size_t>(p - body) + 1;
 
   if (kind == 0x11 ? size != kMultiSize : size != kClassicSingleSize && size != kTISingleSize) {
-    noteSkippedRecord(std::string(kind == 0x11 ? "a multi" : "a single") + " dump of " + std::to_string(size) +
+    skipped->note(std::string(kind == 0x11 ? "a multi" : "a single") + " dump of " + std::to_string(size) +
                       " bytes");
     return position;
   }

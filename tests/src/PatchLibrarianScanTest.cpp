@@ -286,3 +286,112 @@ TEST_F(PatchLibrarianScan, DamagedFilesAreSkippedWithALogLine) {
   EXPECT_NE(text.find(shortLine), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << text;  // five files read, two with skips
 }
+
+namespace {
+
+// What a scan of a library gave, in a form two scans can be compared in: each bank of the three
+// lists with its place, kind and records (names, categories, bytes), and the debug log's lines
+// without their time, the data folder written as "<data>/".
+struct ScanOutcome {
+  std::vector<std::string> banks;
+  std::vector<std::string> log;
+};
+
+// A library of several folders and some fifty bank files of every form, with a damaged file, noise,
+// a file too small to count, a broken link, a link back to the top and a file of 200 records to
+// split in the middle of it all; scanned with the given number of reading threads.
+ScanOutcome scanLibraryWith(int threads) {
+  fixtures::TempDataFolder data;
+  auto put = [&data](const std::string& relative, const Bytes& bytes) {
+    const fs::path path = fs::path(data.patches()) / relative;
+    fs::create_directories(path.parent_path());
+    fixtures::writeFile(path.string(), bytes);
+  };
+  const char* const kFolders[] = {"A/", "A/B/", "C/", ""};
+  for (int i = 0; i < 48; ++i) {
+    const std::string name = std::string(kFolders[i % 4]) + "F" + std::to_string(i);
+    if (i % 3 == 0) {
+      put(name + ".mid", fixtures::classicSmf(fixtures::singles(40 + i, false, "S" + std::to_string(i), 1 + i % 2, 3)));
+    } else if (i % 3 == 1) {
+      put(name + ".syx", fixtures::sysexBank(fixtures::singles(70, true, "T" + std::to_string(i), 2, 0)));
+    } else {
+      std::vector<Bytes> multis;
+      for (int m = 0; m < 12; ++m) multis.push_back(fixtures::multi("M" + std::to_string(i * 100 + m), m, i));
+      put(name + ".syx", fixtures::sysexBank(multis));
+    }
+  }
+  std::vector<Bytes> damaged = fixtures::singles(30, false, "D", 4);
+  damaged[7].resize(120);
+  damaged[20].resize(200);
+  put("A/B/Damaged.syx", fixtures::sysexBank(damaged));
+  Bytes noise(4000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 131 + 7);
+  put("C/Noise.mid", noise);
+  put("A/Small.syx", fixtures::sysexBank(fixtures::singles(5, false)));
+  put("C/Big.syx", fixtures::sysexBank(fixtures::singles(200, false, "Big", 5)));
+  fs::create_symlink(data.patches() + "/nowhere.syx", data.patches() + "/A/Dead.syx");
+  fs::create_directory_symlink(data.patches(), data.patches() + "/A/B/Loop");
+
+  PatchLibrarian lib;
+  lib.mDataFolder = data.path();
+  lib.mScanThreads = threads;
+  lib.mDebugLogEnabled = true;
+  lib.mLogFilePath = data.path() + "Ravazed Editor LOG.txt";
+  lib.loadPatchesFromFilesystem(data.patches());
+
+  ScanOutcome outcome;
+  const std::pair<const char*, const std::vector<PatchFile*>*> lists[] = {
+      {"singles", &lib.mSinglesFiles}, {"multis", &lib.mMultisFiles}, {"categories", &lib.mCategoryFiles}};
+  for (const auto& [list, banks] : lists) {
+    for (const PatchFile* bank : *banks) {
+      std::string text = std::string(list) + " " + bank->mFolderName + " " + bank->mFileName + " kind " +
+                         std::to_string(bank->mKind) + " multi " + std::to_string(bank->mIsMulti) + " TI " +
+                         std::to_string(bank->mIsTIBank) + " in";
+      for (const std::string& folder : bank->mFolderChain) text += " " + folder;
+      for (const LibrarianPatch& record : bank->mPatches) {
+        text += "|" + record.mName + " " + std::to_string(record.mCategory1) + " " + std::to_string(record.mCategory2) +
+                " " + std::to_string(record.mIsTI);
+        for (const PatchSysexMessage& message : record.mMessages) text.append(message.mBytes.begin(), message.mBytes.end());
+      }
+      outcome.banks.push_back(text);
+    }
+  }
+  const Bytes log = fixtures::readFile(lib.mLogFilePath);
+  std::string line;
+  for (const uint8_t c : log) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    line.erase(0, line.find("\t ") + 2);  // the time
+    for (size_t at; (at = line.find(data.path())) != std::string::npos;) line.replace(at, data.path().size(), "<data>/");
+    outcome.log.push_back(line);
+    line.clear();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+// The files are read on several threads, but the banks, their order, the category banks and the
+// log lines are those of a scan on one thread, the split of a big file in the middle included.
+TEST(PatchLibrarianScanThreads, ManyReadingThreadsGiveWhatOneGives) {
+  const ScanOutcome one = scanLibraryWith(1);
+  auto logHas = [&one](const std::string& text) {
+    return std::any_of(one.log.begin(), one.log.end(),
+                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  // The library shows every road: banks of all lists, skipped records, links and a split.
+  ASSERT_GT(one.banks.size(), 50u);
+  EXPECT_TRUE(logHas("PATCH LIBRARIAN: skipped 2 records in <data>/Patches/A/B/Damaged.syx"));
+  EXPECT_TRUE(logHas("PATCH LIBRARIAN: passed over <data>/Patches/A/Dead.syx"));
+  EXPECT_TRUE(logHas("leads to a folder scanned already"));
+  EXPECT_TRUE(logHas("PATCH LIBRARIAN: moved file <data>/Converted Banks/"));
+  EXPECT_FALSE(logHas("Small.syx"));
+  for (int threads : {2, 4, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const ScanOutcome many = scanLibraryWith(threads);
+    EXPECT_EQ(many.banks, one.banks);
+    EXPECT_EQ(many.log, one.log);
+  }
+}
