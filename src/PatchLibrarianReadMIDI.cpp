@@ -64,6 +64,7 @@ const uint8_t* firstStatusByte(const uint8_t* from, const uint8_t* to) {
 
 constexpr size_t kMaxScanThreads = 4;       // reading threads of a scan at most
 constexpr size_t kFilesPerScanThread = 32;  // a thread more for each so many entries
+constexpr size_t kFilesPerWake = 8;         // the readers are woken for each so many entries
 
 // The entries of folder in the order the system lists them, "." and ".." left out, each with the
 // type the listing gives (DT_UNKNOWN where it gives none). Throws as the directory iterator does
@@ -142,7 +143,8 @@ class PatchLibrarian::ScanReading {
       mQueue.push_back(&entry);
       submitted = mQueue.size();
     }
-    mWake.notify_one();
+    // Readers are woken a few entries at a time: a wake per file costs the walk more than the file.
+    if (submitted % kFilesPerWake == 0) mWake.notify_all();
     if (mHelpers.size() + 1 < std::min(mThreadLimit, submitted / kFilesPerScanThread)) startHelper();
   }
   void finish() {

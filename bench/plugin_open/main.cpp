@@ -371,7 +371,13 @@ int ProfileLibraryOpens(int n) {
   benchlib::makeLibrary(library.patches());
   ::setenv("RAVAZED_DATA_DIR", library.path().c_str(), 1);
   { testhost::AUTestHost warm(EditorComponent()); }
-  for (int i = 0; i < n; ++i) testhost::AUTestHost host(EditorComponent());
+  std::vector<double> opens;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Clock::now();
+    testhost::AUTestHost host(EditorComponent());
+    opens.push_back(Ms(Clock::now() - t0));
+  }
+  std::printf("library opens: median %.1f ms\n", Median(opens));
   return 0;
 }
 
