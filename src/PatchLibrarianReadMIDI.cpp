@@ -121,7 +121,7 @@ struct PatchLibrarian::ScanEntry {
 class PatchLibrarian::ScanReading {
  public:
   // threadLimit threads at most, the scan's own included; all of them at once when atOnce, else
-  // one more for each kFilesPerScanThread entries. arena serves the scan's thread.
+  // one more for each kFilesPerScanThread entries. arena serves every reading thread.
   ScanReading(size_t threadLimit, bool atOnce, SysexBytes::Arena* arena, int rootDepth)
       : mThreadLimit(threadLimit), mArena(arena), mRootDepth(rootDepth) {
     if (atOnce) {
@@ -162,10 +162,7 @@ class PatchLibrarian::ScanReading {
   bool startHelper() {
     if (mNoMoreThreads) return false;
     try {
-      mHelpers.emplace_back([this] {
-        SysexBytes::Arena own;  // an arena serves one thread
-        readUntilClosed(&own);
-      });
+      mHelpers.emplace_back([this] { readUntilClosed(mArena); });  // one arena for all: no area left part-filled per thread
       return true;
     } catch (const std::exception&) {
       mNoMoreThreads = true;  // no thread to be had: the threads there are read the rest

@@ -86,6 +86,7 @@ SysexBytes SysexBytes::Arena::newBlock(size_t size, uint8_t** bytes) {
   *bytes = nullptr;
   if (size == 0 || size >= kWhole) return SysexBytes();
   const size_t needed = roundUp(sizeof(Block) + size, kBlockAlignment);
+  std::lock_guard<std::mutex> lock(mLock);  // guards mArea, mUsed
   if (mArea == nullptr || mUsed + needed > mArea->size) {
     if (mArea) releaseArea(mArea);
     mArea = mapArea(std::max(kAreaSize, roundUp(sizeof(Area), kBlockAlignment) + needed));

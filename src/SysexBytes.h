@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class SysexBytes {
@@ -42,7 +43,9 @@ class SysexBytes {
   // system may back with huge pages. A scan keeps some 50 MB of new memory for a library of 1,000
   // banks; taken a small page at a time, that memory costs several times the reading of the files.
   // An area is given back when no block in it is held any more; the arena itself holds only the
-  // area it is filling. Where no area can be mapped, blocks come from newBlock. One thread at a time.
+  // area it is filling. Where no area can be mapped, blocks come from newBlock. Blocks may be taken
+  // on several threads at once (the reading threads of a scan share one arena, so that no area is
+  // left partly filled per thread).
   class Arena {
    public:
     Arena() = default;
@@ -57,6 +60,7 @@ class SysexBytes {
     struct Area;
     static Area* mapArea(size_t size);
     static void releaseArea(Area* area);
+    std::mutex mLock;  // guards mArea and mUsed
     Area* mArea = nullptr;
     size_t mUsed = 0;  // bytes of the area given out, its header included
   };
