@@ -340,10 +340,10 @@ double OpenFloor(const PanelCount& panel, bool withImages) {
   return Ms(Clock::now() - t0);
 }
 
-// Opens and closes n editors after a warm-up open, and nothing else: for a profiler.
-int ProfileSecondOpens(int n) {
-  fixtures::TempDataFolder empty;
-  ::setenv("RAVAZED_DATA_DIR", empty.path().c_str(), 1);
+// Opens and closes n editors in dataFolder after a warm-up open, and nothing else: for a profiler.
+// Prints the median open as "<what>: median N ms".
+int ProfileOpens(const std::string& dataFolder, int n, const char* what) {
+  ::setenv("RAVAZED_DATA_DIR", dataFolder.c_str(), 1);
   { testhost::AUTestHost warm(EditorComponent()); }
   std::vector<double> opens;
   for (int i = 0; i < n; ++i) {
@@ -351,8 +351,20 @@ int ProfileSecondOpens(int n) {
     testhost::AUTestHost host(EditorComponent());
     opens.push_back(Ms(Clock::now() - t0));
   }
-  std::printf("second opens: median %.1f ms\n", Median(opens));
+  std::printf("%s: median %.1f ms\n", what, Median(opens));
   return 0;
+}
+
+int ProfileSecondOpens(int n) {
+  fixtures::TempDataFolder empty;
+  return ProfileOpens(empty.path(), n, "second opens");
+}
+
+// With the 1,000 bank files.
+int ProfileLibraryOpens(int n) {
+  fixtures::TempDataFolder library;
+  benchlib::makeLibrary(library.patches());
+  return ProfileOpens(library.path(), n, "library opens");
 }
 
 // Opens the editor once with its first draw, and nothing else: for a profiler.
@@ -363,22 +375,6 @@ int ProfileFirstOpen() {
   std::error_code ec;
   std::filesystem::remove_all(empty.path(), ec);
   _exit(0);  // the profile ends with the open: no teardown
-}
-
-// Opens and closes n editors with the 1,000 bank files after a warm-up open: for a profiler.
-int ProfileLibraryOpens(int n) {
-  fixtures::TempDataFolder library;
-  benchlib::makeLibrary(library.patches());
-  ::setenv("RAVAZED_DATA_DIR", library.path().c_str(), 1);
-  { testhost::AUTestHost warm(EditorComponent()); }
-  std::vector<double> opens;
-  for (int i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
-    testhost::AUTestHost host(EditorComponent());
-    opens.push_back(Ms(Clock::now() - t0));
-  }
-  std::printf("library opens: median %.1f ms\n", Median(opens));
-  return 0;
 }
 
 }  // namespace
