@@ -113,12 +113,11 @@ std::vector<uint8_t>& SysExMessageList::writable() {
     mChanging = kNoRule;
   } else if (!mBytes) {
     mBytes = std::make_shared<std::vector<uint8_t>>();
-  } else if (mFrozen || mBytes.use_count() > 1) {
+  } else if (mBytes.use_count() > 1) {
     auto own = std::make_shared<std::vector<uint8_t>>();
     own->reserve(mBytes->capacity());
     own->assign(mBytes->begin(), mBytes->end());
     mBytes = std::move(own);
   }
-  mFrozen = false;
   return *mBytes;
 }

@@ -54,7 +54,7 @@ constexpr int kSysExValueIndex = 8;
 // value (a full panel's lists would otherwise hold hundreds of thousands of messages); the template's
 // block is one for every list of the process made from the same bytes. A list built
 // message by message keeps them back to back in one block. Copies of a list share its block; a
-// list changed after it was copied or frozen gets a block of its own first (a counting list then
+// list changed after it was copied gets a block of its own first (a counting list then
 // holds its messages one by one).
 // Threads: a shared block is never written, so copies may be read on any thread.
 class SysExMessageList {
@@ -85,12 +85,7 @@ class SysExMessageList {
     mLength = 0;
     mCount = 0;
     mChanging = kNoRule;
-    mFrozen = false;
   }
-  void reserve(size_t messages, size_t length) { writable().reserve(messages * length); }
-  // From now on the block is only read, also through this list: a later change copies it first.
-  // For a list handed out to be shared.
-  void freeze() { mFrozen = true; }
   // Heap bytes of the list's block (shared with its copies).
   size_t heapBytes() const { return mBytes ? mBytes->capacity() : 0; }
 
@@ -98,8 +93,8 @@ class SysExMessageList {
 
  private:
   static constexpr uint32_t kNoRule = UINT32_MAX;
-  // The block, made this list's own first when it is shared or frozen; a counting list's messages
-  // are written out into it.
+  // The block, made this list's own first when it is shared; a counting list's messages are written
+  // out into it.
   std::vector<uint8_t>& writable();
 
   // Every action holds two lists: the fields are kept small.
@@ -109,7 +104,6 @@ class SysExMessageList {
   uint32_t mChanging = kNoRule;  // a counting list: the index of its changing byte
   int32_t mFirst = 0;            // a counting list: the changing byte's value in its first counted message
   bool mRaw = false;             // a counting list: message 0 is the raw template
-  bool mFrozen = false;
 };
 
 // The result of generating the messages of a template (UIConfigManager::calculateSysexWithChangingByte).
