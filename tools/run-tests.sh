@@ -125,25 +125,43 @@ unit_tests() {  # the tests that need no JACK server
 # ended abnormally, a stalled graph, locks in the store) cannot fail the tests after it.
 #
 # The synchronous server can stall on its own when clients come and go quickly on a starved machine:
-# a cycle waits seconds for a client that is leaving ("ProcessWriteSlaves error" in its log), and
-# the server then refuses activations and drops messages for as long as it lasts. A test that fails
-# while its server stalled runs once more on a fresh server; both outcomes are printed. A test that
-# fails on a server that did not stall, or fails again, fails the run.
+# a cycle waits seconds for a client that is leaving ("ProcessWriteSlaves error" in its log). Most
+# often it does not recover: every later cycle waits out its time-out, and the server refuses
+# activations and drops messages for as long as it runs, so what a test does from then on tests the
+# server, not us. A test still running some seconds after its server stalled is stopped; a test that
+# failed or was stopped while its server stalled runs again on a fresh server, a few times at most;
+# every stall is printed. A test that fails on a server that did not stall, or whose server stalls
+# every time, fails the run.
+stall_grace=20   # seconds a test may go on after its server stalled, to finish if the server recovers
+stall_runs=4     # runs of a test on fresh servers before its stalls fail the run
+server_stalled() { grep -qE "Process(Write|Read)Slaves error" "$plain/jackd.log" 2>/dev/null; }
 jack_run_one() {  # jack_run_one VARIANT NUMBER: one JACK test on a fresh server, its output added to the log
-  local dir rc
+  local dir rc=0 pid stalled_at=""
   dir=$(folder_of "$1")
   start_jack
-  env $(sanitizer_env "$1") ctest --test-dir "$dir" --output-on-failure --timeout 300 -I "$2,$2" >>"$log" 2>&1
-  rc=$?
+  # A session of its own, so that a stopped test goes with its ctest.
+  setsid env $(sanitizer_env "$1") ctest --test-dir "$dir" --output-on-failure --timeout 300 -I "$2,$2" >>"$log" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -z "$stalled_at" ] && server_stalled; then stalled_at=$SECONDS; fi
+    if [ -n "$stalled_at" ] && [ $((SECONDS - stalled_at)) -ge "$stall_grace" ]; then
+      echo "-- stopped: its JACK server stalled ${stall_grace} s ago" >>"$log"
+      kill -TERM -- "-$pid" 2>/dev/null || true
+      sleep 2
+      kill -KILL -- "-$pid" 2>/dev/null || true
+      break
+    fi
+    sleep 0.5
+  done
+  wait "$pid" || rc=$?
   if [ "$rc" -ne 0 ]; then
     { echo "-- the end of the JACK server's log:"; tail -n 40 "$plain/jackd.log"; } >>"$log" 2>/dev/null || true
   fi
   stop_jack
   return $rc
 }
-server_stalled() { grep -qE "Process(Write|Read)Slaves error" "$plain/jackd.log" 2>/dev/null; }
 jack_tests() {
-  local v=$1 dir log n name numbers=() failed=0
+  local v=$1 dir log n name run numbers=() failed=0
   dir=$(folder_of "$v")
   log="$dir/ctest-$v-jack.log"
   echo "== $v: ctest -R ^Jack, each test on a fresh JACK server"
@@ -159,15 +177,22 @@ jack_tests() {
     return 1
   fi
   for n in "${numbers[@]}"; do
-    jack_run_one "$v" "$n" && continue
-    if server_stalled; then
-      echo "   ${names[$n]} failed while its JACK server stalled; once more on a fresh server" | tee -a "$log"
+    for run in $(seq 1 "$stall_runs"); do
       if jack_run_one "$v" "$n"; then
-        echo "   ${names[$n]} passed on the fresh server" | tee -a "$log"
-        continue
+        [ "$run" -gt 1 ] && echo "   ${names[$n]} passed on a fresh server" | tee -a "$log"
+        break
       fi
-    fi
-    failed=$((failed + 1))
+      if ! server_stalled; then
+        failed=$((failed + 1))
+        break
+      fi
+      if [ "$run" -eq "$stall_runs" ]; then
+        echo "   ${names[$n]}: its JACK server stalled in each of $stall_runs runs" | tee -a "$log"
+        failed=$((failed + 1))
+        break
+      fi
+      echo "   ${names[$n]} failed or was stopped while its JACK server stalled; once more on a fresh server" | tee -a "$log"
+    done
   done
   grep -E "\*\*\*" "$log" | sed 's/^/   /' | tail -n 25
   local total=${#numbers[@]}
