@@ -14,18 +14,20 @@ size_t PowerOfTwoAtLeast(size_t n) {
 }  // namespace
 
 MidiMessageRing::MidiMessageRing(size_t capacity)
-    : mBuffer(PowerOfTwoAtLeast(std::max(capacity, 2 * sizeof(Head)))), mMask(mBuffer.size() - 1) {}
+    : mSize(PowerOfTwoAtLeast(std::max(capacity, 2 * sizeof(Head)))),
+      mBuffer(new unsigned char[mSize]),
+      mMask(mSize - 1) {}
 
 void MidiMessageRing::Write(uint64_t pos, const void* src, size_t len) {
   const size_t at = static_cast<size_t>(pos & mMask);
-  const size_t first = std::min(len, mBuffer.size() - at);
+  const size_t first = std::min(len, mSize - at);
   std::memcpy(&mBuffer[at], src, first);
   if (len > first) std::memcpy(&mBuffer[0], static_cast<const unsigned char*>(src) + first, len - first);
 }
 
 void MidiMessageRing::Read(uint64_t pos, void* dst, size_t len) const {
   const size_t at = static_cast<size_t>(pos & mMask);
-  const size_t first = std::min(len, mBuffer.size() - at);
+  const size_t first = std::min(len, mSize - at);
   std::memcpy(dst, &mBuffer[at], first);
   if (len > first) std::memcpy(static_cast<unsigned char*>(dst) + first, &mBuffer[0], len - first);
 }
@@ -34,7 +36,7 @@ bool MidiMessageRing::Push(const unsigned char* bytes, size_t size, uint64_t tag
   if (size > MaxMessageSize()) return false;
   const uint64_t w = mWritePos.load(std::memory_order_relaxed);
   const uint64_t r = mReadPos.load(std::memory_order_acquire);  // the reader is done with what it freed
-  if (mBuffer.size() - (w - r) < sizeof(Head) + size) return false;
+  if (mSize - (w - r) < sizeof(Head) + size) return false;
   Head head;
   head.size = static_cast<uint32_t>(size);
   head.tag = tag;

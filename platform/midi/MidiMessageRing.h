@@ -1,7 +1,9 @@
 #pragma once
 // A queue of whole MIDI messages between one writing thread and one reading thread, on a buffer
 // allocated once. Neither side waits, locks or allocates, so either side may be a real-time thread
-// (JACK's process callback). A message goes in whole or not at all, and comes out once.
+// (JACK's process callback). A message goes in whole or not at all, and comes out once. The buffer
+// is not cleared: a byte is read only after it was written, and a port that never sends (one made
+// to list the ports) never touches its memory.
 //
 // "One writing thread" means one at a time: several threads may write when a lock of the caller's
 // serializes them (the output port's send lock). The same holds for reading.
@@ -10,7 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace platform {
 
@@ -26,7 +28,7 @@ class MidiMessageRing {
   explicit MidiMessageRing(size_t capacity);
 
   // The longest message that fits in the empty ring.
-  size_t MaxMessageSize() const { return mBuffer.size() - sizeof(Head); }
+  size_t MaxMessageSize() const { return mSize - sizeof(Head); }
 
   // ---- The writing thread
   // False, and nothing written, when the message does not fit in the free space.
@@ -49,7 +51,8 @@ class MidiMessageRing {
   void Write(uint64_t pos, const void* src, size_t len);
   void Read(uint64_t pos, void* dst, size_t len) const;
 
-  std::vector<unsigned char> mBuffer;
+  size_t mSize;  // a power of two
+  std::unique_ptr<unsigned char[]> mBuffer;
   size_t mMask;
   // Positions count bytes from the start and never wrap; the buffer index is pos & mMask.
   std::atomic<uint64_t> mWritePos{0};  // stored by the writer (release), after the bytes
