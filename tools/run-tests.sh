@@ -133,7 +133,9 @@ unit_tests() {  # the tests that need no JACK server
 # every stall is printed. A test that fails on a server that did not stall, or whose server stalls
 # every time, fails the run.
 stall_grace=20   # seconds a test may go on after its server stalled, to finish if the server recovers
-stall_runs=4     # runs of a test on fresh servers before its stalls fail the run
+stall_runs=6     # runs of a test on fresh servers before its stalls fail the run
+stall_reruns=20  # reruns after stalls in one build's JACK tests, so that a machine on which the server
+                 # always stalls ends the stage in its time
 server_stalled() { grep -qE "Process(Write|Read)Slaves error" "$plain/jackd.log" 2>/dev/null; }
 jack_run_one() {  # jack_run_one VARIANT NUMBER: one JACK test on a fresh server, its output added to the log
   local dir rc=0 pid stalled_at=""
@@ -161,7 +163,7 @@ jack_run_one() {  # jack_run_one VARIANT NUMBER: one JACK test on a fresh server
   return $rc
 }
 jack_tests() {
-  local v=$1 dir log n name run numbers=() failed=0
+  local v=$1 dir log n name run numbers=() failed=0 reruns=0
   dir=$(folder_of "$v")
   log="$dir/ctest-$v-jack.log"
   echo "== $v: ctest -R ^Jack, each test on a fresh JACK server"
@@ -186,11 +188,12 @@ jack_tests() {
         failed=$((failed + 1))
         break
       fi
-      if [ "$run" -eq "$stall_runs" ]; then
-        echo "   ${names[$n]}: its JACK server stalled in each of $stall_runs runs" | tee -a "$log"
+      if [ "$run" -eq "$stall_runs" ] || [ "$reruns" -ge "$stall_reruns" ]; then
+        echo "   ${names[$n]}: its JACK server stalled in each of its $run runs (reruns of the stage: $reruns)" | tee -a "$log"
         failed=$((failed + 1))
         break
       fi
+      reruns=$((reruns + 1))
       echo "   ${names[$n]} failed or was stopped while its JACK server stalled; once more on a fresh server" | tee -a "$log"
     done
   done
