@@ -15,18 +15,17 @@ size_t PowerOfTwoAtLeast(size_t n) {
 
 MidiMessageRing::MidiMessageRing(size_t capacity)
     : mSize(PowerOfTwoAtLeast(std::max(capacity, 2 * sizeof(Head)))),
-      mBuffer(new unsigned char[mSize]),
-      mMask(mSize - 1) {}
+      mBuffer(new unsigned char[mSize]) {}
 
 void MidiMessageRing::Write(uint64_t pos, const void* src, size_t len) {
-  const size_t at = static_cast<size_t>(pos & mMask);
+  const size_t at = static_cast<size_t>(pos & (mSize - 1));
   const size_t first = std::min(len, mSize - at);
   std::memcpy(&mBuffer[at], src, first);
   if (len > first) std::memcpy(&mBuffer[0], static_cast<const unsigned char*>(src) + first, len - first);
 }
 
 void MidiMessageRing::Read(uint64_t pos, void* dst, size_t len) const {
-  const size_t at = static_cast<size_t>(pos & mMask);
+  const size_t at = static_cast<size_t>(pos & (mSize - 1));
   const size_t first = std::min(len, mSize - at);
   std::memcpy(dst, &mBuffer[at], first);
   if (len > first) std::memcpy(static_cast<unsigned char*>(dst) + first, &mBuffer[0], len - first);

@@ -53,8 +53,7 @@ class MidiMessageRing {
 
   size_t mSize;  // a power of two
   std::unique_ptr<unsigned char[]> mBuffer;
-  size_t mMask;
-  // Positions count bytes from the start and never wrap; the buffer index is pos & mMask.
+  // Positions count bytes from the start and never wrap; the buffer index is pos & (mSize - 1).
   std::atomic<uint64_t> mWritePos{0};  // stored by the writer (release), after the bytes
   std::atomic<uint64_t> mReadPos{0};   // stored by the reader (release), after it has read the bytes
 };
