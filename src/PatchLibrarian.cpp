@@ -105,7 +105,10 @@ PatchFile* PatchFile::clone() const {
 
 PatchLibrarian::PatchLibrarian() = default;
 
-PatchLibrarian::~PatchLibrarian() { clearLists(); }
+PatchLibrarian::~PatchLibrarian() {
+  mPendingPass.reset();  // a pass still read beside other work ends first: its thread uses this
+  clearLists();
+}
 
 void PatchLibrarian::clearLists() {
   for (auto* list : {&mSinglesFiles, &mMultisFiles, &mCategoryFiles}) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -148,6 +149,15 @@ class PatchLibrarian {
 
   // Scan (PatchLibrarianReadMIDI.cpp).
   void loadPatchesFromFilesystem(std::string root);
+  // The same in two steps, so that other work can go on between them: the start walks the folders
+  // and reads the bank files, on a thread of its own when beside is set and the debug log is off
+  // (it then says nothing, so nothing it says can come out of order), else the start does the
+  // whole scan; the finish, on the caller's thread, says what the reading found, registers the
+  // banks and makes the category banks, exactly as loadPatchesFromFilesystem does. Between the two
+  // the bank lists stay as they were before the start and may only be read; nothing else of the
+  // librarian may be used. A finish with nothing pending does nothing.
+  void startLoadingPatches(std::string root, bool beside);
+  void finishLoadingPatches();
   void rec_dir(const std::string& folder, std::vector<std::string>* folders);
   void parseFolderFiles(Poco::File file, Poco::Path path, int depth, int kind, int,
                         std::string extension);
@@ -172,8 +182,10 @@ class PatchLibrarian {
   bool saveEditedPatch(std::string path, std::string fileName);
 
   // Category banks (PatchLibrarianCreateCategoryFiles.cpp). A large library's banks are filled on a
-  // few threads, as many as a scan reads its files on, a category by one thread.
-  void createNewCategoryPatchFiles();
+  // few threads, as many as a scan reads its files on, a category by one thread. A record's name
+  // comes from its single's name bytes; namesAsRead tells that every single's mName holds those
+  // bytes (as the scan reads them), so it is taken from there.
+  void createNewCategoryPatchFiles(bool namesAsRead = false);
 
   // Destroys the banks of the three lists and empties them.
   void clearLists();
@@ -287,7 +299,15 @@ class PatchLibrarian {
   bool convertOversizedFile(Poco::File& file, const PatchFile& bank, const std::string& fullPath,
                             const std::string& extension);
   std::string notConvertedNotePath() const;
-  void scanOnce(const std::string& root);
+  // A pass of a scan: its folders walked and files read (readPass), then what it found said and
+  // registered (takePass). It keeps the arena of its blocks and, while it is read beside other
+  // work, the thread that reads it.
+  struct ScanPass;
+  struct ScanPassDeleter {
+    void operator()(ScanPass* pass) const;
+  };
+  void readPass(ScanPass& pass);
+  void takePass(ScanPass& pass);
   // The bank of the upper pane, copied and brought to 128 records; null when there is none.
   PatchFile* copyUpperBank();
   void reportSaveFailure(const std::string& path);
@@ -295,4 +315,5 @@ class PatchLibrarian {
   std::string mCurrentFile;               // the file being read, for log lines
   SkippedRecords mSkipped;                // records of that file passed over so far
   std::set<std::string> mVisitedFolders;  // real paths of the folders walked in this scan
+  std::unique_ptr<ScanPass, ScanPassDeleter> mPendingPass;  // the first pass, from start to finish
 };

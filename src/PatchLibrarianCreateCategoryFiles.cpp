@@ -16,7 +16,7 @@ constexpr size_t kCategoryRecordsPerThread = 8192;  // a thread more for each so
 
 }  // namespace
 
-void PatchLibrarian::createNewCategoryPatchFiles() {
+void PatchLibrarian::createNewCategoryPatchFiles(bool namesAsRead) {
   // Two walks of the singles banks in library order: the first counts each category's records, the
   // second puts them into the category's banks, made at their final size in between. A record whose
   // two categories are equal counts once.
@@ -28,13 +28,13 @@ void PatchLibrarian::createNewCategoryPatchFiles() {
         const PatchSysexMessage& message = source.mMessages[0];
         if (message.mBytes.size() < kClassicSingleSize) continue;  // no name or category bytes
         const int first = source.mCategory1, second = source.mCategory2;
-        if (first >= 1 && first <= 21) note(first, message);
-        if (second >= 1 && second <= 21 && second != first) note(second, message);
+        if (first >= 1 && first <= 21) note(first, source, message);
+        if (second >= 1 && second <= 21 && second != first) note(second, source, message);
       }
     }
   };
   size_t counts[22] = {};
-  walk([&counts](int category, const PatchSysexMessage&) { ++counts[category]; });
+  walk([&counts](int category, const LibrarianPatch&, const PatchSysexMessage&) { ++counts[category]; });
 
   size_t firstBank[22] = {};  // index in mCategoryFiles of each category's first bank
   for (int category = 1; category <= 21; ++category) {
@@ -77,14 +77,18 @@ void PatchLibrarian::createNewCategoryPatchFiles() {
 
   runOnThreads(threads, [&](size_t piece) {
     size_t placed[22] = {};
-    walk([&](int category, const PatchSysexMessage& message) {
+    walk([&](int category, const LibrarianPatch& source, const PatchSysexMessage& message) {
       if (owner[category] != piece) return;
       const size_t n = placed[category]++;
       PatchFile* bank = mCategoryFiles[firstBank[category] + n / kBankSize];
       LibrarianPatch& record = bank->mPatches.emplace_back();
       record.mMessages.push_back(message);
-      const uint8_t* bytes = message.mBytes.data();
-      record.mName.assign(reinterpret_cast<const char*>(bytes) + 249, 10);
+      if (namesAsRead) {
+        record.mName = source.mName;  // spares a read of the name's bytes, far off in the file's block
+      } else {
+        const uint8_t* bytes = message.mBytes.data();
+        record.mName.assign(reinterpret_cast<const char*>(bytes) + 249, 10);
+      }
       record.mIsTI = message.mBytes.size() > kClassicSingleSize ? 1 : 0;
     });
   });

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -196,33 +198,79 @@ class PatchLibrarian::ScanReading {
   bool mClosed = false;               // no more entries come; guarded by mMutex
 };
 
+// A pass of a scan, from its walk to its taking. The entries of its folders live in its reading.
+struct PatchLibrarian::ScanPass {
+  std::string root;
+  SysexBytes::Arena arena;  // a pass of its own arena: the areas of a pass thrown away go with its banks
+  std::vector<FolderListing> folders;
+  std::unique_ptr<ScanReading> reading;
+  bool walked = false;            // the root was there and was walked
+  std::thread walker;             // reads the pass beside other work, else not started
+  std::exception_ptr failure;     // what the walker threw, thrown again when the pass is taken
+  ~ScanPass() {
+    if (walker.joinable()) walker.join();
+  }
+};
+
+void PatchLibrarian::ScanPassDeleter::operator()(ScanPass* pass) const { delete pass; }
+
 void PatchLibrarian::loadPatchesFromFilesystem(std::string root) {
-  root = stripTrailingSeparators(root);
+  startLoadingPatches(std::move(root), false);
+  finishLoadingPatches();
+}
+
+void PatchLibrarian::startLoadingPatches(std::string root, bool beside) {
+  finishLoadingPatches();  // one still pending ends first
+  std::unique_ptr<ScanPass, ScanPassDeleter> pass(new ScanPass);
+  pass->root = stripTrailingSeparators(std::move(root));
   mConversionFailed = false;
-  for (int pass = 0;; ++pass) {
-    {
-      // A pass of its own arena: the areas of a pass that is thrown away go with its banks.
-      SysexBytes::Arena arena;
-      mArena = &arena;
-      struct Done {
-        SysexBytes::Arena*& arena;
-        ~Done() { arena = nullptr; }
-      } done{mArena};
-      scanOnce(root);
+  bool started = false;
+  if (beside && !mDebugLogEnabled) {
+    ScanPass* reading = pass.get();
+    try {
+      pass->walker = std::thread([this, reading] {
+        try {
+          readPass(*reading);
+        } catch (...) {
+          reading->failure = std::current_exception();
+        }
+      });
+      started = true;
+    } catch (const std::system_error&) {
+      // no thread to be had: the pass is read here
     }
+  }
+  if (!started) readPass(*pass);
+  mPendingPass = std::move(pass);
+  if (!started) finishLoadingPatches();  // not beside anything: the scan is done whole, as it says
+}
+
+void PatchLibrarian::finishLoadingPatches() {
+  if (!mPendingPass) return;
+  std::unique_ptr<ScanPass, ScanPassDeleter> pass = std::move(mPendingPass);
+  if (pass->walker.joinable()) pass->walker.join();
+  if (pass->failure) std::rethrow_exception(pass->failure);
+  const std::string root = pass->root;
+  for (int count = 0;; ++count) {
+    takePass(*pass);
+    pass.reset();
     if (!mReloadNeeded) break;
     mReloadNeeded = false;
     mSplitDone = false;
-    if (pass >= kMaxRescans) {
-      logLine("stopped rescanning " + root + " after " + std::to_string(pass + 1) + " passes");
+    if (count >= kMaxRescans) {
+      logLine("stopped rescanning " + root + " after " + std::to_string(count + 1) + " passes");
       break;
     }
     clearLists();
+    pass.reset(new ScanPass);
+    pass->root = root;
+    readPass(*pass);
   }
-  createNewCategoryPatchFiles();
+  createNewCategoryPatchFiles(true);  // the names are as the scan read them
 }
 
-void PatchLibrarian::scanOnce(const std::string& root) {
+void PatchLibrarian::readPass(ScanPass& pass) {
+  const std::string& root = pass.root;
   try {
     if (!Poco::File(root).exists()) return;
   } catch (const std::exception& e) {
@@ -241,11 +289,20 @@ void PatchLibrarian::scanOnce(const std::string& root) {
   bool known = false;
   const std::string realRoot = realFolderPath(root, &known);
   mVisitedFolders.insert(realRoot);
-  std::vector<FolderListing> folders;
-  ScanReading reading(scanThreadLimit(), mScanThreads > 0, mArena, rootDepth);
-  walkFolder(root, known ? realRoot : std::string(), &folders, &reading);
-  reading.finish();
-  for (const FolderListing& folder : folders) {
+  pass.reading = std::make_unique<ScanReading>(scanThreadLimit(), mScanThreads > 0, &pass.arena, rootDepth);
+  walkFolder(root, known ? realRoot : std::string(), &pass.folders, pass.reading.get());
+  pass.reading->finish();
+  pass.walked = true;
+}
+
+void PatchLibrarian::takePass(ScanPass& pass) {
+  if (!pass.walked) return;
+  mArena = &pass.arena;
+  struct Done {
+    SysexBytes::Arena*& arena;
+    ~Done() { arena = nullptr; }
+  } done{mArena};
+  for (const FolderListing& folder : pass.folders) {
     if (!folder.failure.empty()) logLine("cannot list folder " + folder.path + ": " + folder.failure);
     for (ScanEntry* entry : folder.files) takeScanEntry(*entry);
   }

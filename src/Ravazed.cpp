@@ -249,7 +249,9 @@ Ravazed::Ravazed(IKitInstanceInfo info)
   logLine("PATCH LIBRARIAN INITIALIZED...");
   mLibrarian->mSelectedUpperBank = 0;
   mLibrarian->mSelectedLowerBank = 0;
-  mLibrarian->loadPatchesFromFilesystem(dataFolder + "Patches");
+  // The bank files are read beside the panel's build and taken in after it; until then the
+  // librarian has no banks, so a slot view made by the build shows them only from then on.
+  mLibrarian->startLoadingPatches(dataFolder + "Patches", true);
   logLine("PATCH LIBRARIAN COMPLETED FILE LOADING...");
 
   // The framework owns the GUI from its creation on, so a throw below frees it with the object.
@@ -260,12 +262,20 @@ Ravazed::Ravazed(IKitInstanceInfo info)
   mUIConfig = std::make_unique<UIConfigManager>();
   mUIConfig->mDebugLogEnabled = mDebugLogEnabled;
   mUIConfig->mLogFilePath = mLogFilePath;
-  mUIConfig->mLibrarianViewCreator = [this](IKitBase*, int x, int y, int paramIdx, IBitmap* bitmap, IRECT rect,
-                                             PatchLibrarian* librarian) {
+  std::vector<LibrarianViewControl*> slotViews;
+  mUIConfig->mLibrarianViewCreator = [this, &slotViews](IKitBase*, int x, int y, int paramIdx, IBitmap* bitmap,
+                                                        IRECT rect, PatchLibrarian* librarian) {
     auto* view = new LibrarianViewControl(this, x, y, paramIdx, bitmap, rect, librarian);
+    slotViews.push_back(view);
     return UIConfigManager::CreatedLibrarianView{view, view};
   };
   mUIConfig->readUIConfig(gui, this, mLibrarian.get(), mSettingsLine1);
+  mUIConfig->mLibrarianViewCreator = nullptr;  // it keeps slotViews, which ends here
+  mLibrarian->finishLoadingPatches();
+  for (LibrarianViewControl* view : slotViews) {
+    view->patchSelectionUpperChanged();
+    view->patchSelectionLowerChanged();
+  }
   logLine("USER INTERFACE CONFIGURATION COMPLETED... BUILDING UI");
 
   fetchLayers();

@@ -16,6 +16,23 @@ class SlotView : public LibrarianFixture {
   }
 };
 
+// The panes as the editor opened them, before anything chose a bank.
+class SlotViewAtOpen : public LibrarianFixture {};
+
+// The bank files are read while the panel is built, after the slot view was made: the view still
+// shows the banks the editor opened with, in both grids, with nothing updating it afterwards.
+TEST_F(SlotViewAtOpen, GridsShowTheBanksTheEditorOpenedWith) {
+  ASSERT_EQ(lib->mSinglesFiles.size(), 2u);
+  const PatchFile* first = lib->mSinglesFiles[0];
+  ASSERT_EQ(first->mPatches.size(), 128u);
+  for (int slot : {0, 1, 64, 127}) {
+    SCOPED_TRACE(slot);
+    const std::string& name = first->mPatches[static_cast<size_t>(slot)].mName;
+    EXPECT_EQ(view->mUpperCells[slot]->GetTextForPlug(), name);
+    EXPECT_EQ(view->mLowerCells[slot]->GetTextForPlug(), name);
+  }
+}
+
 TEST_F(SlotView, CornerPixelsOfCellsHitTheirSlotAndGapsHitNone) {
   struct Corner {
     int dx, dy;  // from the cell's left and top edge

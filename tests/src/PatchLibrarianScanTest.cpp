@@ -295,12 +295,18 @@ namespace {
 struct ScanOutcome {
   std::vector<std::string> banks;
   std::vector<std::string> log;
+  size_t banksAtStart = 0;               // banks in the three lists right after a start in two steps
+  bool categoryNamesAreTheirBytes = true;  // every category record's name is its name bytes
 };
+
+// How a scan is run: in one step, or started and finished, with the debug log off (the files are
+// then read beside the caller) or on.
+enum class Loading { kOneStep, kBeside, kTwoStepsLogged };
 
 // A library of several folders and some fifty bank files of every form, with a damaged file, noise,
 // a file too small to count, a broken link, a link back to the top and a file of 200 records to
 // split in the middle of it all; scanned with the given number of reading threads.
-ScanOutcome scanLibraryWith(int threads) {
+ScanOutcome scanLibraryWith(int threads, Loading loading = Loading::kOneStep) {
   fixtures::TempDataFolder data;
   auto put = [&data](const std::string& relative, const Bytes& bytes) {
     const fs::path path = fs::path(data.patches()) / relative;
@@ -337,9 +343,22 @@ ScanOutcome scanLibraryWith(int threads) {
   lib.mScanThreads = threads;
   lib.mDebugLogEnabled = true;
   lib.mLogFilePath = data.path() + "Ravazed Editor LOG.txt";
-  lib.loadPatchesFromFilesystem(data.patches());
-
   ScanOutcome outcome;
+  if (loading == Loading::kOneStep) {
+    lib.loadPatchesFromFilesystem(data.patches());
+  } else {
+    lib.mDebugLogEnabled = loading == Loading::kTwoStepsLogged;
+    lib.startLoadingPatches(data.patches(), true);
+    outcome.banksAtStart = lib.mSinglesFiles.size() + lib.mMultisFiles.size() + lib.mCategoryFiles.size();
+    lib.finishLoadingPatches();
+  }
+  for (const PatchFile* bank : lib.mCategoryFiles) {
+    for (const LibrarianPatch& record : bank->mPatches) {
+      const uint8_t* bytes = record.mMessages.at(0).mBytes.data();
+      if (record.mName != std::string(reinterpret_cast<const char*>(bytes) + 249, 10))
+        outcome.categoryNamesAreTheirBytes = false;
+    }
+  }
   const std::pair<const char*, const std::vector<PatchFile*>*> lists[] = {
       {"singles", &lib.mSinglesFiles}, {"multis", &lib.mMultisFiles}, {"categories", &lib.mCategoryFiles}};
   for (const auto& [list, banks] : lists) {
@@ -394,4 +413,26 @@ TEST(PatchLibrarianScanThreads, ManyReadingThreadsGiveWhatOneGives) {
     EXPECT_EQ(many.banks, one.banks);
     EXPECT_EQ(many.log, one.log);
   }
+  EXPECT_TRUE(one.categoryNamesAreTheirBytes);
+}
+
+// A scan in two steps gives what a scan in one gives. With the debug log off its files are read
+// beside the caller, who finds the lists as they were until the finish; with the log on the start
+// does the whole scan and says everything in order.
+TEST(PatchLibrarianScanThreads, AScanInTwoStepsGivesWhatOneStepGives) {
+  const ScanOutcome whole = scanLibraryWith(4);
+  ASSERT_FALSE(whole.banks.empty());
+  ASSERT_TRUE(std::any_of(whole.banks.begin(), whole.banks.end(),
+                          [](const std::string& bank) { return bank.rfind("categories ", 0) == 0; }));
+
+  const ScanOutcome beside = scanLibraryWith(4, Loading::kBeside);
+  EXPECT_EQ(beside.banksAtStart, 0u);
+  EXPECT_EQ(beside.banks, whole.banks);
+  EXPECT_TRUE(beside.log.empty());
+  EXPECT_TRUE(beside.categoryNamesAreTheirBytes);
+
+  const ScanOutcome logged = scanLibraryWith(4, Loading::kTwoStepsLogged);
+  EXPECT_EQ(logged.banksAtStart, whole.banks.size());
+  EXPECT_EQ(logged.banks, whole.banks);
+  EXPECT_EQ(logged.log, whole.log);
 }
