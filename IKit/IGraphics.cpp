@@ -1,13 +1,18 @@
 #include "IGraphics.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "IControl.h"
@@ -360,6 +365,10 @@ bool IGraphics::Draw(IRECT* r) {
   if (mControls.empty() && mLayers.empty()) return true;
   if (!mDrawBitmap) PrepDraw();
   mDrawRECT = r ? *r : IRECT();
+  if (!mDrawnOnce) {
+    mDrawnOnce = true;
+    DecodeImagesAhead();
+  }
   if (!mControls.empty()) mControls[0]->Draw(this);  // the background, always
   for (size_t i = 1; i < mControls.size(); ++i) {
     IControl* c = mControls[i];
@@ -368,6 +377,60 @@ bool IGraphics::Draw(IRECT* r) {
   }
   for (ControlLayer* l : mLayers) l->Draw(this, &mDrawRECT);
   return DrawScreen(&mDrawRECT);
+}
+
+void IGraphics::DecodeImagesAhead() {
+  // Controls whose Draw makes blits of their bitmap and changes nothing a later draw depends on.
+  auto onlyBlits = [](IControl* c) {
+    const std::type_info& type = typeid(*c);
+    return type == typeid(IBitmapControl) || type == typeid(ISwitchControl) || type == typeid(IContactControl) ||
+           type == typeid(IKnobMultiControl) || type == typeid(IFaderControl) ||
+           type == typeid(IRadioButtonsControl) || type == typeid(IBitmapOverlayControl);
+  };
+  std::vector<KitBitmap*> images;
+  mImagesToDraw = &images;
+  struct Done {
+    std::vector<KitBitmap*>*& images;
+    ~Done() { images = nullptr; }
+  } done{mImagesToDraw};
+  // The controls Draw draws, in its order and by its rules.
+  if (!mControls.empty() && onlyBlits(mControls[0])) mControls[0]->Draw(this);
+  for (size_t i = 1; i < mControls.size(); ++i) {
+    IControl* c = mControls[i];
+    if (!c->mHidden && mDrawRECT.Intersects(&c->mRECT) && onlyBlits(c)) c->Draw(this);
+  }
+  struct Layers {
+    static void Walk(ControlLayer* layer, IGraphics* g, const decltype(onlyBlits)& onlyBlits) {
+      for (IControl* c : layer->mControls)
+        if (layer->mVisible && !c->mHidden && g->mDrawRECT.Intersects(&c->mRECT) && onlyBlits(c)) c->Draw(g);
+      for (ControlLayer* l : layer->mSubLayers) Walk(l, g, onlyBlits);
+    }
+  };
+  for (ControlLayer* l : mLayers) Layers::Walk(l, this, onlyBlits);
+
+  std::sort(images.begin(), images.end());
+  images.erase(std::unique(images.begin(), images.end()), images.end());
+  // The largest first, so that the threads end together.
+  std::sort(images.begin(), images.end(), [](const KitBitmap* a, const KitBitmap* b) {
+    return int64_t(a->getWidth()) * a->getHeight() > int64_t(b->getWidth()) * b->getHeight();
+  });
+  std::atomic<size_t> next{0};
+  auto decode = [&images, &next] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < images.size();) images[i]->decodeAhead();
+  };
+  constexpr size_t kImagesPerThread = 4;  // a thread more for each so many images
+  const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
+                                            (images.size() + kImagesPerThread - 1) / kImagesPerThread});
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(decode);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the ones there are decode the rest
+    }
+  }
+  decode();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 bool IGraphics::WritePNG(const char* path) const {
@@ -387,6 +450,12 @@ bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, con
   float weight;
   int mode;
   BlendToKit(blend, &weight, &mode);
+  if (mImagesToDraw) {
+    if (KitBlitReadsSource(mDrawBitmap, bitmap->mData, r.L, r.T, srcX + (r.L - dest->L), srcY + (r.T - dest->T),
+                           r.W(), r.H(), weight))
+      mImagesToDraw->push_back(bitmap->mData);
+    return true;
+  }
   KitBlit(mDrawBitmap, bitmap->mData, r.L, r.T, srcX + (r.L - dest->L), srcY + (r.T - dest->T), r.W(), r.H(),
           weight, mode);
   return true;

@@ -94,6 +94,10 @@ class IGraphics {
   void AttachBackground(int id, const char* name);
   // Makes mDrawBitmap (mWidth x mHeight) and the 0 x 0 scratch bitmap.
   void PrepDraw();
+  // Decodes, on up to four threads, the images that drawing mDrawRECT will read, as far as the
+  // framework's own bitmap controls (whose drawing is nothing but blits) draw them; the draw then
+  // finds them decoded. Any other image is decoded by the draw as before.
+  void DecodeImagesAhead();
 
   // ---- Resources ----
   // The image with this id from the process-wide cache, loaded through OSLoadBitmap on a miss.
@@ -114,6 +118,8 @@ class IGraphics {
   // background is never looked at; no flag is cleared.
   bool IsDirty(IRECT* r);
   // Draws the area into mDrawBitmap (background, top-level controls, layers) and calls DrawScreen.
+  // The first draw decodes the images it is about to draw ahead, on a few threads
+  // (DecodeImagesAhead).
   bool Draw(IRECT* r);
   // Writes the off-screen bitmap to a PNG file; false (and a log line) on failure.
   bool WritePNG(const char* path) const;
@@ -210,6 +216,10 @@ class IGraphics {
   int mCursorSaveX = -1, mCursorSaveY = -1;
   int mLoadedFileSize = 0;
   int mModalDepth = 0;  // main thread only: modal menus and dialogs open now (ModalScope)
+  // While DecodeImagesAhead looks at what a draw will show: the images its blits would read, and
+  // nothing is drawn.
+  std::vector<KitBitmap*>* mImagesToDraw = nullptr;
+  bool mDrawnOnce = false;  // main thread only
 
  protected:
   // Makes the system font handle for a style at the given height (CreateFont of the Win32-style

@@ -82,19 +82,30 @@ inline uint32_t Compose(uint32_t d, uint32_t s, int wt, int mode) {
   return KitRGBA(Mix(dR, rR, a), Mix(dG, rG, a), Mix(dB, rB, a), Mix(dA, rA, a));
 }
 
-}  // namespace
-
-void KitBlit(KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX, int srcY, int w, int h,
-             float weight, int mode) {
-  if (!dest || !src || w <= 0 || h <= 0) return;
-  // Clip against the source, then against the destination, moving both origins together.
+// Clips a blit against the source, then against the destination, moving both origins together;
+// false when nothing is left to copy.
+bool ClipBlit(const KitBitmap* dest, const KitBitmap* src, int& dstX, int& dstY, int& srcX, int& srcY, int& w,
+              int& h) {
+  if (!dest || !src || w <= 0 || h <= 0) return false;
   if (srcX < 0) { dstX -= srcX; w += srcX; srcX = 0; }
   if (srcY < 0) { dstY -= srcY; h += srcY; srcY = 0; }
   if (dstX < 0) { srcX -= dstX; w += dstX; dstX = 0; }
   if (dstY < 0) { srcY -= dstY; h += dstY; dstY = 0; }
   w = std::min({w, src->getWidth() - srcX, dest->getWidth() - dstX});
   h = std::min({h, src->getHeight() - srcY, dest->getHeight() - dstY});
-  if (w <= 0 || h <= 0) return;
+  return w > 0 && h > 0;
+}
+
+}  // namespace
+
+bool KitBlitReadsSource(const KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX, int srcY, int w,
+                        int h, float weight) {
+  return ClipBlit(dest, src, dstX, dstY, srcX, srcY, w, h) && WeightFactor(weight) != 0;
+}
+
+void KitBlit(KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX, int srcY, int w, int h,
+             float weight, int mode) {
+  if (!ClipBlit(dest, src, dstX, dstY, srcX, srcY, w, h)) return;
   const int wt = WeightFactor(weight);
   if (wt == 0) return;
   const uint32_t* srcBits = src->getBits();  // an image's first blit decodes it

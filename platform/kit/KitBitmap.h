@@ -37,6 +37,9 @@ class KitBitmap {
   const uint32_t* getBits() const { return const_cast<KitBitmap*>(this)->getBits(); }
   // Changes the size; the pixels become transparent black. False for a negative size.
   virtual bool resize(int w, int h) = 0;
+  // Makes the pixels ready ahead of their first use, on any thread; what that logs is logged by
+  // the first getBits, as if it had made them. Nothing to do for a bitmap in plain memory.
+  virtual void decodeAhead() {}
 
   uint32_t GetPixel(int x, int y) const;  // 0 outside the bitmap or without pixels
   void SetPixel(int x, int y, uint32_t p);  // ignored outside the bitmap or without pixels
@@ -76,6 +79,10 @@ class KitSysBitmap : public KitMemBitmap {
 // without pixels, draws nothing.
 void KitBlit(KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX, int srcY, int w, int h,
              float weight, int mode);
+// Whether that KitBlit would read src's pixels (the blit is not empty after clipping): the first
+// draw decodes those images ahead.
+bool KitBlitReadsSource(const KitBitmap* dest, const KitBitmap* src, int dstX, int dstY, int srcX, int srcY, int w,
+                        int h, float weight);
 
 // Fills a w x h block of dest with the colour (0xAARRGGBB) by the weight and mode, clipped to dest.
 void KitFillRect(KitBitmap* dest, int x, int y, int w, int h, uint32_t colour, float weight, int mode);

@@ -26,6 +26,10 @@ class KitPNGImage : public KitBitmap {
   // damaged beyond the header: that is logged once, by the call that found it, and the image then
   // draws nothing, as a missing image does.
   uint32_t* getBits() override;
+  // Decodes the pixels now unless another thread is decoding them, keeping what the decode logs
+  // (a damaged image's line) for the first getBits to log: the image is still reported when it is
+  // first drawn, once, by the thread that draws it.
+  void decodeAhead() override;
   // Whether the pixels have been decoded (for the benchmarks: which images a view has drawn).
   bool decoded() const { return mState.load(std::memory_order_acquire) == kDecoded; }
 
@@ -36,6 +40,8 @@ class KitPNGImage : public KitBitmap {
 
  private:
   enum State { kPending, kDecoded, kDamaged };
+  // Decodes the file's bytes into mPixels; returns the state to leave kPending for. mDecodeLock held.
+  State decodeLocked();
 
   const std::string mPath;
   int mW, mH;
@@ -45,4 +51,8 @@ class KitPNGImage : public KitBitmap {
   std::mutex mDecodeLock;             // guards the decode: mFile, mPixels and the step out of kPending
   std::vector<unsigned char> mFile;   // guarded by mDecodeLock; emptied by the decode
   std::unique_ptr<uint32_t[]> mPixels;  // guarded by mDecodeLock while mState is kPending
+  // What a decode ahead logged, for the first getBits after it; guarded by mDecodeLock. mLinesHeld
+  // tells that there are some, without the lock.
+  std::vector<std::string> mHeldLines;
+  std::atomic<bool> mLinesHeld{false};
 };

@@ -9,7 +9,18 @@ namespace platform {
 namespace {
 std::mutex gSinkLock;
 LogSink gSink;
+thread_local LogHold* tHold = nullptr;  // the innermost hold of this thread
 }  // namespace
+
+LogHold::LogHold() : mOuter(tHold) { tHold = this; }
+
+LogHold::~LogHold() { tHold = mOuter; }
+
+std::vector<std::string> LogHold::Take() {
+  std::vector<std::string> lines;
+  lines.swap(mLines);
+  return lines;
+}
 
 void Log(const char* format, ...) {
   va_list args;
@@ -27,6 +38,10 @@ void Log(const char* format, ...) {
   va_end(args);
   while (!line.empty() && line.back() == '\n') line.pop_back();
 
+  if (tHold) {
+    tHold->mLines.push_back(std::move(line));
+    return;
+  }
   std::lock_guard<std::mutex> lock(gSinkLock);
   if (gSink) {
     gSink(line);

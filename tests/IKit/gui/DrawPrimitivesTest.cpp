@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "IGraphicsTestSupport.h"
+#include "KitPNGImage.h"
 #include "TestPNG.h"
 
 namespace {
@@ -179,6 +180,50 @@ TEST_F(DrawTest, AnImageThatCannotBeLoadedIsLoggedAndDrawsNothing) {
   // A background whose image is missing draws nothing and does not crash the pass.
   gui.AttachBackground(9107, "resources/img/missing.png");
   EXPECT_TRUE(gui.Draw(&all));
+}
+
+// The first draw decodes the images it is about to draw on a few threads beforehand: exactly
+// those, so the images it does not draw stay undecoded, and a damaged one is reported once, by
+// the draw.
+TEST_F(DrawTest, TheFirstDrawDecodesAheadOnlyTheImagesItDraws) {
+  auto decoded = [](const IBitmap& b) { return static_cast<KitPNGImage*>(b.mData)->decoded(); };
+  IBitmap background = Coordinates(9120, 40, 30);
+  gui.AttachBackground(9120, "resources/img/img9120.png");
+  IBitmap shown = Coordinates(9121, 4, 4), knobStrip = Coordinates(9122, 4, 8, 2);
+  IBitmap hidden = Coordinates(9123, 4, 4), outside = Coordinates(9124, 4, 4), off = Coordinates(9125, 4, 4),
+          inHiddenLayer = Coordinates(9126, 4, 4);
+  gui.AttachControl(new IBitmapControl(&plug, 2, 2, &shown));
+  IControl* hiddenControl = new IBitmapControl(&plug, 8, 2, &hidden);
+  hiddenControl->Hide(true);
+  gui.AttachControl(hiddenControl);
+  gui.AttachControl(new IBitmapControl(&plug, 100, 100, &outside));
+  gui.AttachControl(new IBitmapOverlayControl(&plug, 14, 2, -1, &off, IRECT(14, 2, 18, 6)));
+  ControlLayer* shownLayer = new ControlLayer(1, "shown");
+  shownLayer->Hide(false);
+  shownLayer->mControls.push_back(new IKnobMultiControl(&plug, 20, 2, -1, &knobStrip));
+  gui.AttachLayer(shownLayer);
+  ControlLayer* hiddenLayer = new ControlLayer(2, "hidden");
+  hiddenLayer->Hide(true);
+  hiddenLayer->mControls.push_back(new IBitmapControl(&plug, 26, 2, &inHiddenLayer));
+  gui.AttachLayer(hiddenLayer);
+
+  // A damaged image drawn by a control of the framework.
+  const std::string whole = dir + "/img9121.png";
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(dir + "/cut.png", std::ios::binary) << bytes.substr(0, bytes.size() - 20);
+  IBitmap cut = gui.LoadIBitmap(9127, "resources/img/cut.png");
+  ASSERT_NE(cut.mData, nullptr);
+  gui.AttachControl(new IBitmapControl(&plug, 32, 2, &cut));
+
+  LogCapture log;
+  ASSERT_TRUE(gui.Draw(&all));
+  for (const IBitmap* b : {&background, &shown, &knobStrip}) EXPECT_TRUE(decoded(*b));
+  for (const IBitmap* b : {&hidden, &outside, &off, &inHiddenLayer}) EXPECT_FALSE(decoded(*b));
+  EXPECT_EQ(Pixel(3, 3), Src(1, 1));
+  EXPECT_EQ(log.Count("cut.png"), 1) << "the damaged image is reported once, by the draw";
+  ASSERT_TRUE(gui.Draw(&all));
+  EXPECT_EQ(log.Count("cut.png"), 1);
 }
 
 TEST_F(DrawTest, ResourceFilesAreReadWholeByBaseName) {

@@ -286,6 +286,37 @@ TEST(KitPNG, DamageBeyondTheHeaderIsReportedOnceAtTheFirstUseAndDrawsNothing) {
   }
 }
 
+// A decode ahead on another thread says nothing itself: the first use reports the damage, once,
+// on its own thread; a sound image decoded ahead has the pixels a decode at first use gives.
+TEST(KitPNG, ADecodeAheadKeepsItsReportForTheFirstUse) {
+  const std::string good = TempPath("ahead-source.png");
+  ASSERT_TRUE(WriteCoordinates(good, 64, 48));
+  const std::string bytes = FileBytes(good);
+  const std::string path = TempPath("ahead-damaged.png");
+  PutFile(path, bytes.substr(0, bytes.size() / 2));
+  LogCapture log;
+  std::unique_ptr<KitBitmap> damaged(KitOpenPNG(path.c_str()));
+  std::unique_ptr<KitBitmap> sound(KitOpenPNG(good.c_str()));
+  std::unique_ptr<KitBitmap> atFirstUse(KitOpenPNG(good.c_str()));
+  ASSERT_TRUE(damaged && sound && atFirstUse);
+  std::thread([&] {
+    damaged->decodeAhead();
+    sound->decodeAhead();
+  }).join();
+  EXPECT_TRUE(log.lines.empty()) << "the decode ahead says nothing";
+
+  EXPECT_EQ(damaged->getBits(), nullptr);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("cannot decode PNG image \"" + path + "\""), std::string::npos) << log.lines[0];
+  EXPECT_EQ(damaged->getBits(), nullptr);
+  EXPECT_EQ(log.lines.size(), 1u) << "reported once";
+
+  ASSERT_NE(sound->getBits(), nullptr);
+  ASSERT_NE(atFirstUse->getBits(), nullptr);
+  EXPECT_TRUE(std::equal(sound->getBits(), sound->getBits() + 64 * 48, atFirstUse->getBits()));
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
 // The first use may come from any thread, and from several at once: one decode, one report.
 TEST(KitPNG, ThreadsUsingAnOpenedImageAtOnceShareOneDecode) {
   const std::string good = TempPath("shared.png"), cut = TempPath("shared-cut.png");
