@@ -100,6 +100,7 @@ const LayerRow kLayerRows[] = {
     {"firstRunNotification", &Ravazed::mFirstRunNotificationLayer, LayerStart::kHide},
     {"miniMixerOverlayer", &Ravazed::mMiniMixerOverlayerLayer, LayerStart::kHide},
     {"megaMixerOverlayer", &Ravazed::mMegaMixerOverlayerLayer, LayerStart::kHide},
+    {"multiDelayOverlay", &Ravazed::mMultiDelayOverlayLayer, LayerStart::kHide},
     {"delayOverRide", &Ravazed::mDelayOverRideLayer, LayerStart::kHide},
     {"requestCancel", &Ravazed::mRequestCancelLayer, LayerStart::kHide},
     {"categoryLimit", &Ravazed::mCategoryLimitLayer, LayerStart::kHide},

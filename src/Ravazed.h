@@ -392,6 +392,7 @@ class Ravazed : public IKitAU, public BankSelectionHost {
   ControlLayer* mFirstRunNotificationLayer = nullptr;
   ControlLayer* mMiniMixerOverlayerLayer = nullptr;
   ControlLayer* mMegaMixerOverlayerLayer = nullptr;
+  ControlLayer* mMultiDelayOverlayLayer = nullptr;
   ControlLayer* mDelayOverRideLayer = nullptr;
   ControlLayer* mRequestCancelLayer = nullptr;
   ControlLayer* mCategoryLimitLayer = nullptr;

@@ -341,30 +341,16 @@ void CopyDelayPart(Ravazed& plug, int p) {
 void MultiSettingsView(Ravazed& plug, int v) {
   ControlLayer* mixer = plug.mMultiModeMixerLayer;
   const bool ti = IsTI(plug.mVirusModel);
-  if (v == 1) {
-    HideLayer(plug.mMidivolrxtiLayer, true);
-    HideLayer(plug.mMidivolrxcLayer, true);
-    HideLayer(plug.mMegaMixerOverlayerLayer, true);
-    if (mixer) {
-      for (int group : {10, 20, 30}) mixer->showMultiLayers(group);
-      if (ti) {
-        mixer->GrayOutCustomZone(true, 20);
-        mixer->GrayOutCustomZone(true, 30);
-      }
-    }
-    if (!ti) plug.OnParamChange(Sym().copyDelay);
-    return;
-  }
+  TabSwitchFunctions::multiViewLayers(&plug, plug.mVirusModel, IntOf(plug, kMainTab), v == 1);
+  if (v != 1) return;
   if (mixer) {
-    mixer->mSelectedId = -1;
-    for (ControlLayer* sub : mixer->mSubLayers) sub->Hide(sub->mId != -1);
-    mixer->Hide(false);
+    for (int group : {10, 20, 30}) mixer->showMultiLayers(group);
+    if (ti) {
+      mixer->GrayOutCustomZone(true, 20);
+      mixer->GrayOutCustomZone(true, 30);
+    }
   }
-  HideLayer(ti ? plug.mMidivolrxcLayer : plug.mMidivolrxtiLayer, true);
-  HideLayer(ti ? plug.mMidivolrxtiLayer : plug.mMidivolrxcLayer, false);
-  if (plug.mVirusModel == 6) {
-    HideLayer(ValueOf(plug, kMainTab) == 0.0 ? plug.mMegaMixerOverlayerLayer : plug.mMiniMixerOverlayerLayer, false);
-  }
+  if (!ti) plug.OnParamChange(Sym().copyDelay);
 }
 
 // kPatchUp / kPatchDown of part p: the next record of the active librarian grid, or the next program
@@ -563,6 +549,27 @@ void RandomizePart(Ravazed& plug) {
   Show(plug.mStatusLine1, "Part Randomized");
 }
 
+// The TI Snow plays parts 1 to 4 only, and the edited part is always one of the model's parts.
+//
+// A part select beyond the model's parts, by any road (a click, a host's change, the device's part
+// select): the part selector goes back to the edited part, the host is told, and nothing else
+// happens. Returns whether idx was such a select.
+bool RefusedPartSelect(Ravazed& plug, int idx, int v) {
+  const int parts = VirusProtocol::partCount(plug.mVirusModel);
+  if (idx != kQuickTab || v < parts) return false;
+  plug.setParameterFromPlug(kQuickTab, std::clamp(plug.mEditedPart.load(), 0, parts - 1));
+  plug.InformHostOfParamChange(kQuickTab, plug.GetParam(kQuickTab)->GetNormalized());
+  return true;
+}
+
+// A model change that leaves the edited part beyond the new model's parts: part 1 is selected as a
+// click on its button selects it (the selector moves, the tab shows part 1 and the device is told).
+void SelectFirstPartIfMissing(Ravazed& plug) {
+  if (plug.mEditedPart < VirusProtocol::partCount(plug.mVirusModel)) return;
+  plug.SetParameterFromGUI(kQuickTab, 0.0);
+  plug.setParameterFromPlug(kQuickTab, 0);
+}
+
 // The row of idx. Returns whether the control-action step follows.
 bool HandleRow(Ravazed& plug, int idx, const RowEntry& e, int v) {
   const Symbols& s = Sym();
@@ -598,6 +605,10 @@ bool HandleRow(Ravazed& plug, int idx, const RowEntry& e, int v) {
         MultiDelayView(plug, IntOf(plug, s.multiDelayType));
         plug.setParameterFromPlug(kLibSyncTimer, 1);
       }
+      // The settings view's covers follow the model at once, as its sections' gray does.
+      if (plug.mRootLayer && plug.mRootLayer->mSelectedId == 0 && ValueOf(plug, kMultiSettings) == 1.0)
+        TabSwitchFunctions::multiViewLayers(&plug, v, 0, true);
+      SelectFirstPartIfMissing(plug);
       return true;
     }
 
@@ -903,6 +914,7 @@ void Ravazed::OnParamChange(int idx) {
   IKitMutexLock lock(mMutex);
   const double value = GetParam(idx)->mValue;
   const int v = TruncatedInt(value);
+  if (RefusedPartSelect(*this, idx, v)) return;
   if (GetGUI()) ControlDisplay::controlDisplay(this, idx, value, mHostPlaying);
 
   const std::vector<RowEntry>& table = RowTable();
@@ -920,6 +932,7 @@ void Ravazed::OnParamChange2(int idx) {
   IKitMutexLock lock(mMutex);
   const double value = GetParam(idx)->mValue;
   const int v = TruncatedInt(value);
+  if (RefusedPartSelect(*this, idx, v)) return;
   const bool wasFromDevice = mChangeFromDevice;
   if (!forceParamSendHere()) {
     mChangeFromDevice = true;

@@ -312,6 +312,12 @@ int Ravazed::UnserializeState2(ByteChunk* chunk, int pos, bool full) {
   IParam* modelParam = GetParam(kVirusModel);
   modelParam->mValue = Clamped(modelParam, state.model);
   mVirusModel = modelParam->Int();
+  // A part the model lacks (a TI Snow's parts 5 to 16, as an older editor could save them) opens as
+  // part 1.
+  if (mEditedPart >= VirusProtocol::partCount(mVirusModel)) {
+    partParam->mValue = Clamped(partParam, 0.0);
+    mEditedPart = partParam->Int();
+  }
   const bool outputChosenBefore = GetParam(kDeviceOutSelection)->Int() > 0;
 
   std::string modelText;

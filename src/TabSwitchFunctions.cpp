@@ -358,18 +358,15 @@ void TabSwitchFunctions::mainTabSwitch(Ravazed* plug, int, int tab, int model, i
            &Ravazed::mBankEditMenuLayer, &Ravazed::mDelayOverRideLayer, &Ravazed::mRandomizerButtonLayer});
   sw.Show(&Ravazed::mMidiSettingsButtonLayer);
   if (tab == 0) {
-    // Back on the multi: its mixer, unless its settings are shown. Every other tab hides the mixer's
-    // strips, and nothing else shows them again.
-    IParam* settings = sw.Param(Sym().multiSettings);
-    if (ControlLayer* mixer = plug->mMultiModeMixerLayer; mixer && (!settings || settings->mValue != 1.0)) {
-      mixer->mSelectedId = -1;
-      for (ControlLayer* sub : mixer->mSubLayers) sub->Hide(sub->mId != -1);
-      mixer->Hide(false);
-    }
+    // Back on the multi: its mixer, or what its settings view shows over it. Every other tab hides
+    // the mixer's strips, and nothing else shows them again.
+    const IParam* settings = sw.Param(Sym().multiSettings);
+    multiViewLayers(plug, model, tab, settings && settings->mValue == 1.0);
     return;
   }
 
-  sw.Hide({&Ravazed::mMidivolrxtiLayer, &Ravazed::mMidivolrxcLayer, &Ravazed::mMegaMixerOverlayerLayer});
+  sw.Hide({&Ravazed::mMidivolrxtiLayer, &Ravazed::mMidivolrxcLayer, &Ravazed::mMegaMixerOverlayerLayer,
+           &Ravazed::mMultiDelayOverlayLayer});
   if (plug->mMultiSettingsControl) plug->mMultiSettingsControl->SetValueFromPlug(0.0);
   if (ControlLayer* mixer = plug->mMultiModeMixerLayer) {
     mixer->mSelectedId = -1;
@@ -397,6 +394,34 @@ void TabSwitchFunctions::mainTabSwitch(Ravazed* plug, int, int tab, int model, i
     case 6: sw.Tab6(); break;
     default: break;
   }
+}
+
+void TabSwitchFunctions::multiViewLayers(Ravazed* plug, int model, int tab, bool settingsView) {
+  if (!plug) return;
+  const Switch sw{plug, model, 0};
+  const bool ti = IsTI(model), snow = model == VirusProtocol::kTIModelFourParts;
+  auto showIf = [&sw](bool show, Layer layer) {
+    if (show) {
+      sw.Show(layer);
+    } else {
+      sw.Hide(layer);
+    }
+  };
+  if (settingsView) {
+    sw.Hide({&Ravazed::mMidivolrxtiLayer, &Ravazed::mMidivolrxcLayer, &Ravazed::mMegaMixerOverlayerLayer});
+    showIf(snow, &Ravazed::mMiniMixerOverlayerLayer);
+    showIf(ti, &Ravazed::mMultiDelayOverlayLayer);
+    return;
+  }
+  if (ControlLayer* mixer = plug->mMultiModeMixerLayer) {
+    Switch::ShowOnly(mixer, -1);
+    mixer->Hide(false);
+  }
+  sw.Hide({ti ? &Ravazed::mMidivolrxcLayer : &Ravazed::mMidivolrxtiLayer, &Ravazed::mMultiDelayOverlayLayer});
+  sw.Show(ti ? &Ravazed::mMidivolrxtiLayer : &Ravazed::mMidivolrxcLayer);
+  // On tab 0 the mixer's cover holds the part buttons' too.
+  showIf(snow && tab != 0, &Ravazed::mMiniMixerOverlayerLayer);
+  showIf(snow && tab == 0, &Ravazed::mMegaMixerOverlayerLayer);
 }
 
 void TabSwitchFunctions::quickTabSwitch(Ravazed* plug, int, int part, int model, bool sendToDevice) {

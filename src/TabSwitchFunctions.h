@@ -26,4 +26,13 @@ class TabSwitchFunctions {
   // message when sendToDevice is set (for a change that came from the device only while an output
   // port is ready), and shows the part's categories and patch name. paramIdx is not read.
   static void quickTabSwitch(Ravazed* plug, int paramIdx, int part, int model, bool sendToDevice);
+  // The layers above the page that tab 0's view shows for `model`, `tab` being the main tab shown.
+  // The mixer view (settingsView false): the multi mixer's strips and the model family's columns;
+  // on the TI Snow the cover of parts 5 to 16, over the mixer's rows and the part buttons on tab 0
+  // ("megaMixerOverlayer"), over the part buttons and the small mixer on the other tabs
+  // ("miniMixerOverlayer"). The settings view: neither the strips' family columns nor the mixer's
+  // cover; the Snow keeps its parts 5 to 16 covered ("miniMixerOverlayer"), and the TI models cover
+  // the classic models' shared delay ("multiDelayOverlay"). The settings view's sections are the
+  // caller's.
+  static void multiViewLayers(Ravazed* plug, int model, int tab, bool settingsView);
 };

@@ -368,3 +368,26 @@ TEST_F(ParamDispatch2, AForcedReSendSendsOnlyOnItsOwnThread) {
 }
 
 }  // namespace
+
+// The TI Snow's parts 5 to 16 are never edited: a host's change of the part selector to one of
+// them is put back, with nothing sent and the status lines left alone; the TI takes it.
+TEST_F(ParamDispatch2, AHostsPartSelectOfAPartTheSnowLacksIsPutBack) {
+  for (int model : {6, 5}) {
+    SCOPED_TRACE("model " + std::to_string(model));
+    Turn(kVirusModel, model);
+    Turn(kQuickTab, 1);
+    ASSERT_EQ(plug->mEditedPart, 1);
+    const std::string line1 = Line1();
+    ClearSent();
+    ASSERT_EQ(IKitAU::SetParamProc(plug.get(), kQuickTab, kAudioUnitScope_Global, 0, 7.0f, 0), noErr);
+    if (model == 6) {
+      EXPECT_EQ(Param(kQuickTab)->mValue, 1.0);
+      EXPECT_EQ(plug->mEditedPart, 1);
+      EXPECT_TRUE(Sent().empty());
+      EXPECT_EQ(Line1(), line1);
+    } else {
+      EXPECT_EQ(Param(kQuickTab)->mValue, 7.0);
+      EXPECT_EQ(plug->mEditedPart, 7);
+    }
+  }
+}

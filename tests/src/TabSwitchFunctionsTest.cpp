@@ -141,6 +141,42 @@ TEST_F(TabSwitchTest, ModelSixShowsTheMixerOverlaysAndLeavingTabZeroResetsTheMul
   EXPECT_FALSE(p.mS1dOverlayLayer->IsVisible());
 }
 
+// Tab 0's settings view, from the view switch and after the multi tab is shown again (as incoming
+// data has it refreshed): the Snow keeps its part buttons of parts 5 to 16 covered, the TI models
+// cover the classic models' shared delay, and nothing of the mixer view shows; the mixer view
+// brings the mixer's cover back.
+TEST_F(TabSwitchTest, TheSettingsViewKeepsTheSnowsPartsCoveredAndCoversTheSharedDelayOnTheTI) {
+  Ravazed& p = *plug;
+  struct Case {
+    int model;
+    bool snow, ti;
+  };
+  for (const Case& c : {Case{6, true, true}, Case{5, false, true}, Case{3, false, false}}) {
+    SCOPED_TRACE("model " + std::to_string(c.model));
+    plug->mVirusModel = c.model;
+    Main(2, c.model, 0);
+    Main(0, c.model, 0);
+    for (bool refreshed : {false, true}) {
+      SCOPED_TRACE(refreshed ? "the multi tab shown again" : "the view switch");
+      if (refreshed) {
+        Main(0, c.model, 0);
+      } else {
+        plug->SetParameterFromGUI(kMultiSettings, 1.0);
+      }
+      EXPECT_EQ(p.mMiniMixerOverlayerLayer->IsVisible(), c.snow);
+      EXPECT_FALSE(p.mMegaMixerOverlayerLayer->IsVisible());
+      EXPECT_EQ(p.mMultiDelayOverlayLayer->IsVisible(), c.ti);
+      EXPECT_FALSE(p.mMidivolrxtiLayer->IsVisible());
+      EXPECT_FALSE(p.mMidivolrxcLayer->IsVisible());
+    }
+    plug->SetParameterFromGUI(kMultiSettings, 0.0);
+    EXPECT_EQ(p.mMegaMixerOverlayerLayer->IsVisible(), c.snow);
+    EXPECT_FALSE(p.mMiniMixerOverlayerLayer->IsVisible());
+    EXPECT_FALSE(p.mMultiDelayOverlayLayer->IsVisible());
+    EXPECT_EQ(p.mMidivolrxtiLayer->IsVisible(), c.ti);
+  }
+}
+
 TEST_F(TabSwitchTest, EffectsTabShowsTheDelayOverrideForAnotherMasterPart) {
   Ravazed& p = *plug;
   p.GetParam(Sym("kCopyDelay"))->mValue = 2;

@@ -65,7 +65,7 @@ const char* const kOtherLayers[] = {
     "distortionOverlay", "delayOverlay", "secoutc", "secoutti", "midivolrxc", "midivolrxti", "tiArpOverlay",
     "classicInputs", "tiInputs", "bankClassic", "bankTiRange", "patchRename", "randomizerButton",
     "midiSettingsButton", "aboutWindow", "firstRunNotification", "miniMixerOverlayer", "megaMixerOverlayer",
-    "delayOverRide", "requestCancel", "categoryLimit",
+    "multiDelayOverlay", "delayOverRide", "requestCancel", "categoryLimit",
 };
 
 std::string List(const char* name, const std::vector<std::string>& values) {

@@ -126,7 +126,9 @@ const ArtLook kLooks[] = {
     {"ID_CHORUS_OVERLAY", Kind::Cover, 120, 16, kTIOnly, nullptr, 0},
     {"ID_ABOOST_OVERLAY", Kind::Cover, 314, 142, kTIOnly, nullptr, 0},
     {"ID_DIST2_OVERLAY", Kind::Cover, 64, 18, kTIOnly, nullptr, 0},
-    {"ID_DELAY_OVERLAY", Kind::Cover, 120, 16, kTIOnly, nullptr, 0},
+    // The classic models' shared delay in the TI models' multi settings view (tab 0); the TI delay
+    // menu's chip on tab 4 is the chorus menu's.
+    {"ID_DELAY_OVERLAY", Kind::Cover, 484, 230, kNotOnThisModel, nullptr, 0},
     {"ID_USERARP_OVERLAY", Kind::Cover, 958, 208, kTIOnly, nullptr, 0},
     {"BG_ID_DELAY_OVERRIDE1", Kind::Cover, 314, 124, "SET ON THE FX MASTER PART", nullptr, 0},
     // The TI's user pattern while another pattern plays (tab 6); the classic effect send's column

@@ -63,8 +63,8 @@ const std::vector<std::string>& LookedUpLayerNames() {
       "osc2ModeOverlay", "envModeOverlay", "oscComOverlay", "chorusOverlay", "anaboostOverlay", "distortionOverlay",
       "delayOverlay", "secoutc", "secoutti", "midivolrxc", "midivolrxti", "tiArpOverlay", "classicInputs", "tiInputs",
       "bankClassic", "bankTiRange", "patchRename", "randomizerButton", "midiSettingsButton", "aboutWindow",
-      "firstRunNotification", "miniMixerOverlayer", "megaMixerOverlayer", "delayOverRide", "requestCancel",
-      "categoryLimit"};
+      "firstRunNotification", "miniMixerOverlayer", "megaMixerOverlayer", "multiDelayOverlay", "delayOverRide",
+      "requestCancel", "categoryLimit"};
   return names;
 }
 
