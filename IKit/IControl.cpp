@@ -403,7 +403,11 @@ bool ITextControl::IsDirty() {
 
 bool ITextControl::DrawText(IGraphics* graphics, const std::string& text) {
   if (text.empty()) return true;
-  return graphics->DrawIText(&mText, text.c_str(), &mRECT, false);
+  if (!mGrayed) return graphics->DrawIText(&mText, text.c_str(), &mRECT, false);
+  // Grayed like a bitmap: the text's colour laid over what lies under it at the blend's weight.
+  IText grayed = mText;
+  grayed.mColor.A = int(mText.mColor.A * mBlend.mWeight + 0.5f);
+  return graphics->DrawIText(&grayed, text.c_str(), &mRECT, false);
 }
 
 bool ITextControl::Draw(IGraphics* graphics) { return DrawText(graphics, GetTextForPlug()); }

@@ -223,7 +223,8 @@ class ITextControl : public IControl {
   std::string GetTextForPlug() const;
 
  protected:
-  // Draws a copy of the current text in mRECT with mText.
+  // Draws a copy of the current text in mRECT with mText; a grayed control draws it with its colour
+  // at the weight a grayed bitmap has (half), over what lies under it.
   bool DrawText(IGraphics* graphics, const std::string& text);
 
   mutable std::mutex mStrLock;

@@ -66,6 +66,25 @@ const Fault kFaults[] = {
     // The first global setting without its TI address: on a TI it sends the classic models' page.
     {"AddressOfTheOtherFamily", " sysexIndexTI=\"", " formerTI=\"", nullptr,
      "kKbdLocal sends page 72 number 64 on the TI models; the device tables give page 73 number 64"},
+    // The vocoder's modulator input in a layer of its own over the vocoder: while the vocoder is
+    // off, its section grays and the menu's value text stays lit.
+    {"MenuBrightInAGrayedSection",
+     R"(<multiFx type="Menu" name="Vocoder Modulator Input" paramId="kVocModInput" position="656,276,110,13" valueBounds="0,0,9" valueList="inputList" visible="1"/>)",
+     "", nullptr, "kVocModInput+0 (656,276 110x13) stays bright on the grayed picture BG_ID_DIST6",
+     R"(<layer name="classicInputs" id="0">)",
+     R"(<layer name="classicInputs" id="0"><multiFx type="Menu" name="Vocoder Modulator Input" paramId="kVocModInput" position="656,276,110,13" valueBounds="0,0,9" valueList="inputList" visible="1"/>)"},
+    // The chorus mode's chip (classic models) moved up across the section's top border.
+    {"ChipCrossesItsBox", R"(<background imageId="ID_CHORUS_OVERLAY" position="332,71"/>)",
+     R"(<background imageId="ID_CHORUS_OVERLAY" position="332,62"/>)", nullptr,
+     "the cover ID_CHORUS_OVERLAY at (332,62 120x16) over kChorusMode+0 crosses the border of the section \"CHORUS\""},
+    // A translucent cover over the chorus's shape menu alone.
+    {"ChipLetsItsControlShowThrough", R"(<background imageId="ID_CHORUS_OVERLAY" position="332,71"/>)",
+     R"(<background imageId="ID_LFOASSIGN_OVERLAY" position="166,160"/>)", nullptr,
+     "over kChorusWaveform+0 lets it show through"},
+    // Slot 4's lock back at the end of its row, beside the cover of the TI's destinations 2 and 3.
+    {"LiveControlBesideACoverOfItsRow", R"(paramId="kSectionLockModSlot4" position="174,414")",
+     R"(paramId="kSectionLockModSlot4" position="772,414")", nullptr,
+     "kSectionLockModSlot4+0 (772,414 16x16) takes clicks beside the cover ID_S1D_OVERLAY at (458,410 312x24)"},
     {"CaptionsOverlap", nullptr, nullptr, nullptr, "painted over each other", nullptr, nullptr,
      "BG_ID_CLASSIC_ARP\tlabel\tPAN", "BG_ID_CLASSIC_ARP\tlabel\tVOLUME"},
     // A label in the empty right half of LFO 3 (tab 3): nothing there to label.

@@ -108,13 +108,13 @@ const ArtLook kLooks[] = {
     {"ID_MINI_MXR_OVERLAY", Kind::Cover, 144, 288, kNotOnThisModel, nullptr, 0},
     {"ID_MIXER_OVERLAY", Kind::Cover, 960, 288, kNotOnThisModel, nullptr, 0},
     {"ID_OSC3_CTRL_OVERLAY", Kind::Cover, 294, 88, kNotOnThisModel, nullptr, 0},
-    {"ID_OSC3_VOL_OVERLAY", Kind::Cover, 44, 42, kNotOnThisModel, nullptr, 0},
-    {"ID_OSC2_FM_OVERLAY", Kind::Cover, 112, 32, kNotOnThisModel, nullptr, 0},
+    {"ID_OSC3_VOL_OVERLAY", Kind::Cover, 44, 42, kNotOnThisModel, nullptr, kCoverChip},
+    {"ID_OSC2_FM_OVERLAY", Kind::Cover, 112, 32, kNotOnThisModel, nullptr, kCoverChip},
     {"ID_FILTERBANK_OVERLAY", Kind::Cover, 314, 142, kTIOnly, nullptr, 0},
     {"ID_REVERB2_OVERLAY", Kind::Cover, 314, 142, kTIOnly, nullptr, 0},
     {"ID_DIST_OVERLAY", Kind::Cover, 314, 142, kNotOnThisModel, nullptr, 0},
     {"ID_ENVFOLLOWER_OVERLAY", Kind::Cover, 314, 132, kNotOnThisModel, nullptr, 0},
-    {"ID_SURROUND_OVERLAY", Kind::Cover, 76, 58, kNotOnThisModel, nullptr, 0},
+    {"ID_SURROUND_OVERLAY", Kind::Cover, 76, 58, kNotOnThisModel, nullptr, kCoverChip},
     {"ID_LFOASSIGN_OVERLAY", Kind::Cover, 296, 50, kNotOnThisModel, nullptr, 0},
     {"ID_S1D_OVERLAY", Kind::Cover, 312, 24, kTIOnly, nullptr, 0},
     {"ID_S2S_OVERLAY", Kind::Cover, 154, 24, kTIOnly, nullptr, 0},
@@ -396,11 +396,11 @@ void PaintWindow(Canvas& cv, const ArtLook& s) {
 }
 
 // A cover: hatched, with its reason in capitals, in as many lines as its width needs. A chip (a
-// cover of a single control or a title band's menu) is opaque and hides what it covers; a larger
-// cover lets the section under it show through.
+// title band's menu, a row's cells, or any cover of a single control) is opaque and hides what it
+// covers; a larger cover lets the section under it show through.
 void PaintCover(Canvas& cv, const ArtLook& s) {
   const int W = cv.W(), H = cv.H();
-  const bool chip = H < 30;
+  const bool chip = H < 30 || s.variant == kCoverChip;
   const double r = std::min(5.0, H / 4.0);
   cv.FillRoundRect(0, 0, W, H, r, chip ? (kCover | 0xff000000u) : kCover);
   for (int y = 0; y < H; ++y)

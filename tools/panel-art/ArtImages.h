@@ -46,6 +46,9 @@ enum class Kind {
 
 // Knob variants.
 enum : int { kKnobRing = 0, kKnobPlain = 1, kKnobNotes = 2, kKnobOffFirst = 3 };
+// Cover variants: a cover as tall as a row or less is a chip by its height; a taller cover of a
+// single control (a knob with its label) is one by its variant.
+enum : int { kCoverOfSection = 0, kCoverChip = 1 };
 
 struct ArtLook {
   const char* name;

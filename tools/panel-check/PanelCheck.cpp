@@ -52,6 +52,9 @@ constexpr int kCaptionGap = 6, kControlGap = 3;
 // A label drawn by itself (a row number) lies within kLabelReach pixels of a control; a column
 // heading has a control below it within kColumnReach (a matrix row or two may lie under covers).
 constexpr int kLabelReach = 10, kColumnReach = 80;
+// A control that takes clicks keeps at least this far from a cover of its row (a row's cover says
+// the row's settings are not there; a control beside it reads as one of them).
+constexpr int kCoverReach = 6;
 
 // Sets an environment variable for the life of the object.
 class Env {
@@ -859,7 +862,10 @@ class Checker {
       signature += std::to_string(reinterpret_cast<uintptr_t>(p.control)) + (p.control->IsGrayed() ? "g," : ",");
     if (!mFullViewsSeen.insert(signature).second) return;
     CheckFamilyAddresses(view, model, painted);
-    if (mHaveCaptions) CheckCaptions(view, painted);
+    std::vector<Box> boxes;
+    if (mHaveCaptions) CheckCaptions(view, painted, &boxes);
+    CheckGrayedGround(view, painted);
+    CheckCovers(view, painted, boxes);
   }
 
   // ---- Every control shown, in paint order ----
@@ -1048,7 +1054,14 @@ class Checker {
   }
   static IRECT Moved(const IRECT& r, int dx, int dy) { return IRECT(r.L + dx, r.T + dy, r.R + dx, r.B + dy); }
 
-  void CheckCaptions(const std::string& view, const std::vector<Painted>& painted) {
+  // A section's or a group's box as the view shows it, in panel coordinates.
+  struct Box {
+    std::string what;  // "the group \"THIS PART\" at (...)"
+    IRECT r;
+  };
+
+  // Also gives the boxes of the sections and groups shown.
+  void CheckCaptions(const std::string& view, const std::vector<Painted>& painted, std::vector<Box>* boxes) {
     struct Placed {
       const MapCaption* c;
       IRECT area;      // the ink of a text, else the box
@@ -1092,6 +1105,7 @@ class Checker {
       }
       if (hidden) continue;
       ++mCaptionsChecked;
+      if (p.c->style == "section" || p.c->style == "group") boxes->push_back({describe(p), p.box});
       if (p.c->hasInk && !Contains(*p.on->GetRECT(), p.area)) Error(view + ": " + describe(p) + " is cut at its picture's edge");
       if (cut && !covered) Error(view + ": " + describe(p) + " sticks out of a cover");
       if (!covered) visible.push_back(&p);
@@ -1161,6 +1175,85 @@ class Checker {
               "is grayed: it belongs on its zone's picture");
       }
     }
+  }
+
+  // ---- Grayed sections and covers ----
+
+  // A control painted on a grayed picture grays with it: one that stays bright there (a menu whose
+  // value text stays lit while its section is off) lies outside the layer of its section's zone.
+  void CheckGrayedGround(const std::string& view, const std::vector<Painted>& painted) {
+    for (size_t k = 0; k < painted.size(); ++k) {
+      const Painted& p = painted[k];
+      if (p.background || p.control->ParamIdx() < 0 || p.control->IsGrayed()) continue;
+      const IRECT& r = *p.control->GetRECT();
+      if (r.W() <= 0 || r.H() <= 0) continue;
+      // The picture it lies on: the last one painted before it that holds it (no cover or glass).
+      const Painted* ground = nullptr;
+      for (size_t g = 0; g < k; ++g)
+        if (painted[g].background && painted[g].cls != "cover" && painted[g].cls != "glass" &&
+            Contains(*painted[g].control->GetRECT(), r))
+          ground = &painted[g];
+      if (ground && ground->control->IsGrayed())
+        Error(view + ": " + NameOf(p.control->ParamIdx()) + " " + Rect(r) + " stays bright on the grayed picture " +
+              (ground->image.empty() ? std::string("of its section") : ground->image) + " " +
+              Rect(*ground->control->GetRECT()) + ": it belongs in the layer that grays its section");
+    }
+  }
+
+  // Each cover shown: a chip (the cover of a single control) lies inside the box that control sits
+  // in and hides it (its picture is opaque); beside or under a cover of a row (of more controls)
+  // no control in the row's band takes clicks.
+  void CheckCovers(const std::string& view, const std::vector<Painted>& painted, const std::vector<Box>& boxes) {
+    for (size_t k = 0; k < painted.size(); ++k) {
+      const Painted& cover = painted[k];
+      if (!cover.background || cover.cls != "cover") continue;
+      const IRECT& c = *cover.control->GetRECT();
+      const std::string name = "the cover " + cover.image + " at " + Rect(c);
+      std::vector<IControl*> under;
+      for (size_t u = 0; u < k; ++u) {
+        IControl* q = painted[u].control;
+        if (!painted[u].background && q->ParamIdx() >= 0 && q->GetRECT()->W() > 0 && Meets(*q->GetRECT(), c))
+          under.push_back(q);
+      }
+      if (under.size() == 1) {
+        const IRECT& r = *under[0]->GetRECT();
+        const Box* in = nullptr;
+        for (const Box& b : boxes)
+          if (Contains(b.r, r) && (!in || b.r.W() * b.r.H() < in->r.W() * in->r.H())) in = &b;
+        if (in && !Contains(in->r, c))
+          Error(view + ": " + name + " over " + NameOf(under[0]->ParamIdx()) + " crosses the border of " + in->what +
+                ", the box that control sits in");
+        if (!Opaque(*cover.control))
+          Error(view + ": " + name + " over " + NameOf(under[0]->ParamIdx()) +
+                " lets it show through: the cover of a single control is opaque");
+        continue;
+      }
+      for (const Painted& p : painted) {
+        const IRECT& r = *p.control->GetRECT();
+        // In the row's band: no higher nor lower than the cover, give or take kCoverReach (a strip
+        // that runs past the cover into rows of its own is not of the row).
+        if (p.background || r.W() <= 0 || r.H() <= 0 || r.T < c.T - kCoverReach || r.B > c.B + kCoverReach ||
+            Gap(r, c) >= kCoverReach || !Live(p.control))
+          continue;
+        Error(view + ": " + (p.control->ParamIdx() >= 0 ? NameOf(p.control->ParamIdx()) : std::string("a control")) +
+              " " + Rect(r) + " takes clicks " + (Meets(r, c) ? "under " : "beside ") + name +
+              " of its row: it belongs under the cover, or away from it");
+      }
+    }
+  }
+
+  // The picture of a bitmap control is opaque across its middle row and column (its rounded
+  // corners aside).
+  static bool Opaque(IControl& control) {
+    auto* b = dynamic_cast<IBitmapControl*>(&control);
+    if (!b || !b->mBitmap.mData) return true;
+    const KitBitmap& bits = *b->mBitmap.mData;
+    const int w = b->mBitmap.FrameWidth(), h = b->mBitmap.FrameHeight(), edge = 6;
+    for (int x = edge; x < w - edge; ++x)
+      if (KitGetA(bits.GetPixel(x, h / 2)) != 255) return false;
+    for (int y = edge; y < h - edge; ++y)
+      if (KitGetA(bits.GetPixel(w / 2, y)) != 255) return false;
+    return true;
   }
 
   // ---- The encrypted description's size ----

@@ -14,7 +14,9 @@
 //     tables give its parameter on that model's family (and none where the family lacks it); no two
 //     captions, and no caption and control, closer than kCaptionGap pixels; every label and empty
 //     well with its control shown under it (or the caption under a cover), no caption sticking out
-//     of a cover;
+//     of a cover; no control bright on a grayed picture (it grays with its section); every chip
+//     (the cover of a single control) opaque and inside the box its control sits in; no control
+//     that takes clicks under or beside a cover of its row (within kCoverReach pixels, in its band);
 //   - the model after start-up, the size of the encrypted description;
 //   - every sound parameter of the device tables, for all 16 parts, bound with its range and at its
 //     device address; the multi and global settings bound with ranges that hold their values; the

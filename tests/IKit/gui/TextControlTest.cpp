@@ -2,11 +2,14 @@
 // caption texts and caption prompting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "IControlTestPlug.h"
+#include "KitBitmap.h"
 
 namespace {
 
@@ -123,4 +126,53 @@ TEST_F(TextControlTest, CaptionPromptsOnLeftOrRightClickWhenEnabled) {
   wave->OnMouseDown(35, 45, &left);
   wave->OnMouseDblClick(35, 45, &left);
   EXPECT_EQ(gui->mMenusShown, 3);
+}
+
+// A grayed caption grays its text as a grayed bitmap does: its colour at half weight over what
+// lies under it. Not grayed (again), it draws exactly what the style draws.
+TEST_F(TextControlTest, GrayedTextIsDrawnAtHalfWeight) {
+  IControlTestGraphics gui(&mPlug);
+  gui.PrepDraw();
+  KitBitmap* bits = gui.GetDrawBitmap();
+  auto clear = [&] {
+    for (int y = 0; y < bits->getHeight(); ++y)
+      for (int x = 0; x < bits->getWidth(); ++x) bits->SetPixel(x, y, KitRGBA(20, 20, 20, 255));
+  };
+  auto snapshot = [&] {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < bits->getHeight(); ++y)
+      for (int x = 0; x < bits->getWidth(); ++x) px.push_back(bits->GetPixel(x, y));
+    return px;
+  };
+  const IColor orange(255, 240, 140, 40);
+  IText style(12, &orange);
+  ICaptionControl rate(&mPlug, IRECT(0, 0, 200, 40), 7, &style, true);
+
+  clear();
+  IText plain = style;
+  IRECT r(0, 0, 200, 40);
+  gui.DrawIText(&plain, "10 Hz", &r);
+  const std::vector<uint32_t> styleDraws = snapshot();
+  clear();
+  rate.Draw(&gui);
+  const std::vector<uint32_t> bright = snapshot();
+  EXPECT_EQ(bright, styleDraws);
+
+  rate.GrayOut(true);
+  clear();
+  rate.Draw(&gui);
+  const std::vector<uint32_t> grayed = snapshot();
+  int brightest = 0, brightestGrayed = 0;
+  for (size_t i = 0; i < bright.size(); ++i) {
+    brightest = std::max(brightest, int(KitGetR(bright[i])));
+    brightestGrayed = std::max(brightestGrayed, int(KitGetR(grayed[i])));
+    EXPECT_LE(KitGetR(grayed[i]), KitGetR(bright[i])) << "pixel " << i;
+  }
+  EXPECT_EQ(brightest, 240);
+  EXPECT_NEAR(brightestGrayed, (240 + 20) / 2, 2);
+
+  rate.GrayOut(false);
+  clear();
+  rate.Draw(&gui);
+  EXPECT_EQ(snapshot(), bright);
 }
