@@ -320,12 +320,14 @@ TEST_F(ShippedPanelFamilies, TheSnowNeverEditsItsPartsFiveToSixteen) {
       if (model[0] == '6') {
         EXPECT_EQ(part.rfind(firstPart ? "ok kQuickTab = 0 " : "ok kQuickTab = 1 ", 0), 0u) << part;
         for (int p = 4; p < 16; ++p) EXPECT_FALSE(selects(received, p)) << "part " << p + 1 << ": " << received;
-        if (path.road == "set kVirusModel MODEL")
+        if (path.road == "set kVirusModel MODEL") {
           EXPECT_TRUE(selects(received, 0)) << "part 1 is selected as its button does: " << received;
+        }
       } else {
         EXPECT_EQ(part.rfind("ok kQuickTab = 7 ", 0), 0u) << part;
-        if (path.road == kClickPart8 && path.scene.empty())
+        if (path.road == kClickPart8 && path.scene.empty()) {
           EXPECT_TRUE(selects(received, 7)) << "the click on tab 2 selects part 8 on the synth: " << received;
+        }
       }
     }
   }
