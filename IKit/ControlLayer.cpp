@@ -124,12 +124,14 @@ bool ControlLayer::isDirty(IRECT* r) {
   return dirty;
 }
 
+// A hidden layer's tree is not on screen, whatever its sub-layers were told: nothing of it is drawn,
+// as nothing of it takes clicks. Its controls are cleaned all the same (no area: nothing drawn).
 void ControlLayer::Draw(IGraphics* graphics, IRECT* r) {
   for (IControl* c : mControls) {
     if (mVisible && !c->mHidden && r && r->Intersects(&c->mRECT)) c->Draw(graphics);
     c->SetClean();
   }
-  for (ControlLayer* l : mSubLayers) l->Draw(graphics, r);
+  for (ControlLayer* l : mSubLayers) l->Draw(graphics, mVisible ? r : nullptr);
 }
 
 IControl* ControlLayer::isHit(int x, int y) {

@@ -80,7 +80,9 @@ class ControlLayer {
   // control of each of them.
   void setIgnoreHiddenWhenUpdatingScreen(bool ignore);
 
-  // The layer's share of the GUI's dirty collection, drawing, hit-testing and value pushing.
+  // The layer's share of the GUI's dirty collection, drawing, hit-testing and value pushing. Only
+  // a layer that is shown, with every layer above it, is on screen: Draw draws the visible controls
+  // of such layers within r (none for a null r) and leaves every control of its tree clean.
   bool isDirty(IRECT* r);
   void Draw(IGraphics* graphics, IRECT* r);
   IControl* isHit(int x, int y);

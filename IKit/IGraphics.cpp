@@ -401,8 +401,9 @@ void IGraphics::DecodeImagesAhead() {
   }
   struct Layers {
     static void Walk(ControlLayer* layer, IGraphics* g, const decltype(onlyBlits)& onlyBlits) {
+      if (!layer->mVisible) return;  // nothing of a hidden layer's tree is drawn
       for (IControl* c : layer->mControls)
-        if (layer->mVisible && !c->mHidden && g->mDrawRECT.Intersects(&c->mRECT) && onlyBlits(c)) c->Draw(g);
+        if (!c->mHidden && g->mDrawRECT.Intersects(&c->mRECT) && onlyBlits(c)) c->Draw(g);
       for (ControlLayer* l : layer->mSubLayers) Walk(l, g, onlyBlits);
     }
   };

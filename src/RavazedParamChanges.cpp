@@ -304,20 +304,6 @@ bool SendPartDump(Ravazed& plug, int part) {
                    });
 }
 
-// The delay view of the multi mixer for delay type t.
-void MultiDelayView(Ravazed& plug, int t) {
-  ControlLayer* mixer = plug.mMultiModeMixerLayer;
-  if (!mixer) return;
-  if (t == 2) {
-    mixer->showMultiLayers(32);
-  } else if (t == 3 || t == 4) {
-    mixer->showMultiLayers(31);
-  } else {
-    mixer->showMultiLayers(30);
-    mixer->GrayOutCustomZone(t == 0, 30);
-  }
-}
-
 // kCopyDelay: the part p that owns the classic models' shared delay hands its delay or reverb to the
 // multi.
 void CopyDelayPart(Ravazed& plug, int p) {
@@ -325,7 +311,7 @@ void CopyDelayPart(Ravazed& plug, int p) {
   if (p < 0 || p > 15) return;  // names no part
   const int t = IntOf(plug, s.sendType + p);
   plug.setParameterFromPlug(s.multiDelayType, t);
-  if (ValueOf(plug, kMultiSettings) == 1.0) MultiDelayView(plug, IntOf(plug, s.multiDelayType));
+  TabSwitchFunctions::multiDelayView(&plug, IntOf(plug, s.multiDelayType));
   if (t == 2 || t == 3 || t == 4) {
     for (const Symbols::Copy& c : s.reverbCopy) plug.setParameterFromPlug(c.to, IntOf(plug, c.from + p));
     if (t == 3) plug.setParameterFromPlug(s.reverbFeedback.to, IntOf(plug, s.reverbFeedback.from + p));
@@ -591,26 +577,13 @@ bool HandleRow(Ravazed& plug, int idx, const RowEntry& e, int v) {
       if (ready) SendPartDump(plug, p);
       return true;
 
-    case Row::kVirusModel: {
+    case Row::kVirusModel:
       plug.mVirusModel = v;
-      ControlLayer* mixer = plug.mMultiModeMixerLayer;
-      if (IsTI(v)) {
-        if (mixer) {
-          mixer->GrayOutCustomZone(true, 20);
-          mixer->GrayOutCustomZone(true, 30);
-        }
-        plug.setParameterFromPlug(kLibSyncTimer, 3);
-      } else {
-        if (mixer) mixer->GrayOutCustomZone(false, 20);
-        MultiDelayView(plug, IntOf(plug, s.multiDelayType));
-        plug.setParameterFromPlug(kLibSyncTimer, 1);
-      }
-      // The settings view's covers follow the model at once, as its sections' gray does.
-      if (plug.mRootLayer && plug.mRootLayer->mSelectedId == 0 && ValueOf(plug, kMultiSettings) == 1.0)
-        TabSwitchFunctions::multiViewLayers(&plug, v, 0, true);
+      plug.setParameterFromPlug(kLibSyncTimer, IsTI(v) ? 3 : 1);
       SelectFirstPartIfMissing(plug);
+      // The page on screen is the new model's at once: its covers, chips and family layouts.
+      TabSwitchFunctions::showModel(&plug, v);
       return true;
-    }
 
     case Row::kDeviceID: {
       const int oldId = IntOf(plug, kDeviceIDOld);
@@ -723,7 +696,7 @@ bool HandleRow(Ravazed& plug, int idx, const RowEntry& e, int v) {
 
     case Row::kMultiDelayType:
       if (plug.mRootLayer && plug.mRootLayer->mSelectedId == 0 && !IsTI(plug.mVirusModel)) {
-        MultiDelayView(plug, v);
+        TabSwitchFunctions::multiDelayView(&plug, v);
         plug.mPushMultiOnly = true;
         if (manager) manager->sendArrangementToDevice(&plug, false);
       }

@@ -10,6 +10,7 @@
 #include "MIDIMessageManager.h"
 #include "MIDIMessageSenderProtocol.h"
 #include "Ravazed.h"
+#include "TabSwitchFunctions.h"
 #include "UIConfigManager.h"
 #include "Clock.h"
 
@@ -375,6 +376,7 @@ int Ravazed::UnserializeState2(ByteChunk* chunk, int pos, bool full) {
     mUnrestoredValues = std::move(state.values);
     mValuesAtRestore.resize(static_cast<size_t>(kNumSavedParams));
     for (int i = 0; i < kNumSavedParams; ++i) mValuesAtRestore[static_cast<size_t>(i)] = GetParam(i)->mValue;
+    TabSwitchFunctions::showModel(this, mVirusModel);
     return end;
   }
   mUnrestoredValues.clear();
@@ -432,5 +434,7 @@ int Ravazed::UnserializeState2(ByteChunk* chunk, int pos, bool full) {
   logLine("PROJECT RECALL: MIDI Out device after nonautomated params " + selectorText(kDeviceOutSelection));
   mNoDeviceThru = GetParam(kMIDIDestination)->mValue != 2.0;
   mLastTempoValue = GetParam(kGlobalTempo)->Int();
+  // The page on screen shows the restored model, part and modes.
+  TabSwitchFunctions::showModel(this, mVirusModel);
   return end;
 }

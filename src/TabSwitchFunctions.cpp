@@ -25,7 +25,7 @@ struct Symbols {
   int osc1Mode, osc2Mode, envelopeView, oscComPage, oscillator3Waveform, characterMode, chorusMode,
       inputFollowerMode, sendType, copyDelay, tiDelayMode, distPage, tiRvbType, tiRvbMode, filterBType, vocMode,
       arpPattern, tiPtrnLength, firstStepSwitch, categ1, categ2, patchName, quickTab, deviceID, datatype,
-      multiSettings;
+      multiSettings, multiDelayType, mainTab, virusModel;
   std::vector<int> stepSwitches;  // kTIPtrnStepOnOff01 to 32
 };
 
@@ -62,6 +62,9 @@ const Symbols& Sym() {
     t.deviceID = Index("kDeviceID");
     t.datatype = Index("kDatatype");
     t.multiSettings = Index("kMultiSettings");
+    t.multiDelayType = Index("kMultiDelayType");
+    t.mainTab = Index("kMainTab");
+    t.virusModel = Index("kVirusModel");
     for (int k = 1; k <= 32; ++k) {
       const std::string name = std::string("kTIPtrnStepOnOff") + (k < 10 ? "0" : "") + std::to_string(k);
       t.stepSwitches.push_back(Index(name.c_str()));
@@ -263,6 +266,8 @@ struct Switch {
     Gray(Fx2(), 20, false);
     Select(Fx2(), b == 1 ? 20 : b == 2 ? 21 : (b == 3 || b == 4) ? 22 : (b >= 5 && b <= 8) ? 23 : 24);
   }
+  // The part's INPUTS group of the family (THIS PART's input mode and select, the ring modulator).
+  void Tab5Inputs() const { Select(Fx2(), IsTI(model) ? 11 : 10); }
   void Tab5Vocoder() const {
     Select(Fx2(), 40);
     Gray(Fx2(), 40, OfPart(Sym().vocMode) == 0);
@@ -278,7 +283,7 @@ struct Switch {
     }
     Tab5Reverb();
     Tab5FilterBank();
-    Select(Fx2(), IsTI(model) ? 11 : 10);
+    Tab5Inputs();
     Tab5Vocoder();
   }
 
@@ -424,6 +429,36 @@ void TabSwitchFunctions::multiViewLayers(Ravazed* plug, int model, int tab, bool
   showIf(snow && tab == 0, &Ravazed::mMegaMixerOverlayerLayer);
 }
 
+void TabSwitchFunctions::multiDelayView(Ravazed* plug, int t) {
+  ControlLayer* mixer = plug ? plug->mMultiModeMixerLayer : nullptr;
+  if (!mixer || !plug->mRootLayer || plug->mRootLayer->mSelectedId != 0) return;
+  const IParam* settings = Switch{plug, 0, 0}.Param(Sym().multiSettings);
+  if (!settings || settings->mValue != 1.0) return;
+  if (t == 2) {
+    mixer->showMultiLayers(32);
+  } else if (t == 3 || t == 4) {
+    mixer->showMultiLayers(31);
+  } else {
+    mixer->showMultiLayers(30);
+    mixer->GrayOutCustomZone(t == 0, 30);
+  }
+}
+
+void TabSwitchFunctions::showModel(Ravazed* plug, int model) {
+  if (!plug) return;
+  const Switch sw{plug, model, plug->mEditedPart};
+  if (ControlLayer* mixer = plug->mMultiModeMixerLayer) {
+    if (IsTI(model)) {
+      mixer->GrayOutCustomZone(true, 20);
+      mixer->GrayOutCustomZone(true, 30);
+    } else {
+      mixer->GrayOutCustomZone(false, 20);
+      multiDelayView(plug, sw.Global(Sym().multiDelayType));
+    }
+  }
+  mainTabSwitch(plug, Sym().virusModel, sw.Global(Sym().mainTab), model, plug->mEditedPart);
+}
+
 void TabSwitchFunctions::quickTabSwitch(Ravazed* plug, int, int part, int model, bool sendToDevice) {
   if (!plug) return;
   ControlLayer* root = plug->mRootLayer;
@@ -451,6 +486,7 @@ void TabSwitchFunctions::quickTabSwitch(Ravazed* plug, int, int part, int model,
     case 5:
       sw.Tab5Reverb();
       sw.Tab5FilterBank();
+      sw.Tab5Inputs();
       sw.Tab5Vocoder();
       break;
     case 6: sw.Tab6(); break;

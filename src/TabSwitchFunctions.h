@@ -35,4 +35,14 @@ class TabSwitchFunctions {
   // the classic models' shared delay ("multiDelayOverlay"). The settings view's sections are the
   // caller's.
   static void multiViewLayers(Ravazed* plug, int model, int tab, bool settingsView);
+  // The settings view's shared delay for delay type t: group 32 (reverb) for 2, 31 (reverb with
+  // feedback) for 3 and 4, else 30 (the delay), grayed for 0. Only while the settings view is on
+  // screen (tab 0, kMultiSettings 1): the mixer's groups are tab 0's, and on another tab or over the
+  // mixer's strips they would lie over the page. Opening the settings view applies it again.
+  static void multiDelayView(Ravazed* plug, int t);
+  // The view on screen after the model changed (or a saved state was restored): the model family's
+  // groups of the multi settings grayed for `model` (the classic models' global lock and shared
+  // delay on a TI), the shared delay's view, and the view shown again as a switch to it shows it,
+  // for the edited part. The settings view stays up. Sends nothing.
+  static void showModel(Ravazed* plug, int model);
 };

@@ -180,6 +180,30 @@ TEST_F(ControlLayerTest, IgnoreHiddenReportsOnlyTheFirstControlAndDrawsNothing) 
   EXPECT_FALSE(first->mRedraw);  // set clean all the same: the redraw request was taken
 }
 
+// A sub-layer shown inside a hidden layer is not on screen: it is neither drawn nor clicked, and its
+// redraw request is taken all the same.
+TEST_F(ControlLayerTest, AHiddenLayersTreeIsNotDrawnWhateverItsSubLayersSay) {
+  ControlLayer page(1, "page");
+  ControlLayer* group = Sub(&page, 30);
+  page.Hide(true);
+  page.showMultiLayers(30);
+  ASSERT_TRUE(group->IsVisible());
+  RecControl* inside = static_cast<RecControl*>(group->mControls[0]);
+  std::vector<std::string> journal;
+  inside->mJournal = &journal;
+  GfxTestGraphics gui(&plug);
+  gui.PrepDraw();
+  IRECT all(0, 0, 100, 60);
+  page.Draw(&gui, &all);
+  EXPECT_TRUE(journal.empty());
+  EXPECT_FALSE(inside->mRedraw);
+  EXPECT_EQ(page.isHit(5, 5), nullptr);
+
+  page.Hide(false);
+  page.Draw(&gui, &all);
+  EXPECT_EQ(journal, std::vector<std::string>{"sub30 draw"});
+}
+
 TEST_F(ControlLayerTest, HitTestingAndParameterLookup) {
   ControlLayer page(1, "page");
   page.mVisible = true;
