@@ -34,14 +34,18 @@ class IControl;
 class ControlDisplay;
 class DumpHost;
 
-// The answer a request job waits for: a capture armed by a request takes only a dump whose wire
-// bytes 6 to 8 (command, bank, program) are those of the answer, so that a late or repeated answer
-// of an earlier request never fills the slot of a later one.
+// The answer a request job waits for, and where it goes: a capture armed by a request takes only a
+// dump whose wire bytes 6 to 8 (command, bank, program) are those of the answer, so that a late or
+// repeated answer of an earlier request never fills the slot of a later one.
 struct CaptureAddress {
   // command << 16 | bank << 8 | program of the awaited dump; -1: any dump (init records, pushes
   // into the librarian, dropped records). Set by the request jobs before they arm, back to -1
   // when they end.
   std::atomic<int> mExpected{-1};
+  // The upper slot the completed capture is stored into; -1: the selected upper slot. Set by the
+  // bank requests, whose answer belongs to the slot they asked for, wherever the selection has
+  // moved since (a program change on the device moves it); back to -1 when they end.
+  std::atomic<int> mSlot{-1};
 
   static int pack(int command, int bank, int program) { return (command << 16) | (bank << 8) | program; }
   // True for a message that may enter the capture; false, with a log line, for a dump that was not

@@ -385,7 +385,8 @@ void MIDIMessageManager::ProcessSysEx(ISysEx* msg, bool fromPort) {
     const bool complete =
         multi ? mPerformanceRequest.addMessageData(bytes, size) : mPatchRequest.addMessageData(bytes, size);
     if (complete) {
-      if (mLibrarian) mLibrarian->setSysexDatatoSelectedSlot(&record);
+      const int slot = awaited.mSlot;
+      if (mLibrarian) mLibrarian->setSysexDataToSlot(&record, slot >= 0 ? slot : mLibrarian->mSelectedUpperSlot);
       mPlug->updatePatchLibrarianView(0);
       mPlug->setLibrarianViewDirty();
       mReplyComplete = true;

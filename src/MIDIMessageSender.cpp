@@ -98,29 +98,35 @@ void MIDIMessageSender::show(const std::string& text) {
   if (!stopping()) transferHost()->showStatus(text);
 }
 
-void MIDIMessageSender::route(bool toLibrarian, int expectedAddress) {
-  if (toLibrarian) {
-    // The awaited address first: the capture never stands armed for an earlier request's answer.
-    mManager->mPatchRequest.mExpected = expectedAddress;
-    mManager->mPerformanceRequest.mExpected = expectedAddress;
-  }
+void MIDIMessageSender::route(bool toLibrarian, int expectedAddress, int slot) {
+  // The awaited address first: the capture never stands armed for an earlier request's answer.
+  if (toLibrarian) awaitDump(expectedAddress, slot);
   dumpHost()->SetLibrarianRequestActive(toLibrarian);
 }
 
 void MIDIMessageSender::disarmCaptures() {
   mManager->mPatchRequest.mArmed = false;
   mManager->mPerformanceRequest.mArmed = false;
-  mManager->mPatchRequest.mExpected = -1;
-  mManager->mPerformanceRequest.mExpected = -1;
+  awaitDump(-1, -1);
+}
+
+void MIDIMessageSender::awaitDump(int expectedAddress, int slot) {
+  for (CaptureAddress* capture : {static_cast<CaptureAddress*>(&mManager->mPatchRequest),
+                                  static_cast<CaptureAddress*>(&mManager->mPerformanceRequest)}) {
+    capture->mExpected = expectedAddress;
+    capture->mSlot = slot;
+  }
 }
 
 void MIDIMessageSender::sendRequest(const std::vector<uint8_t>& request) {
   dumpHost()->SendMidiSysex(request.data(), static_cast<int>(request.size()));
 }
 
-// Jobs 10 and 12. A time-out ends the bank at the record that failed, with the time-out text and
-// no completion text; a cancel or time-out disarms both captures, so that a late answer lands in
-// no slot. A cancel reloads the bank lists, on the main thread.
+// Jobs 10 and 12. The job counts the slots itself: the selection shows the slot being fetched, but
+// a program change on the device moves it meanwhile, and neither the request nor where its answer
+// is stored follows that. A time-out ends the bank at the record that failed, with the time-out
+// text and no completion text; a cancel or time-out disarms both captures, so that a late answer
+// lands in no slot. A cancel reloads the bank lists, on the main thread.
 void MIDIMessageSender::requestWholeBank(bool multis) {
   DumpHost* h = dumpHost();
   TransferHost* x = transferHost();
@@ -130,7 +136,6 @@ void MIDIMessageSender::requestWholeBank(bool multis) {
   if (multis) route(true);
   mFailed = false;
   mCancel = false;
-  x->setSelectedUpperSlot(0);
   const int bank = multis ? VirusProtocol::kStoredMultiBank
                           : VirusProtocol::storedSingleBankByte(h->model(), truncatedParam(h, JobParam::kMemSlot2),
                                                                 truncatedParam(h, JobParam::kMemSlotTI));
@@ -138,24 +143,21 @@ void MIDIMessageSender::requestWholeBank(bool multis) {
   const ReplyWait wait{24, 49, true, false, false, "CONNECTION TIMED OUT!"};
 
   WaitEnd end = WaitEnd::kReply;
-  for (int i = 0; i < VirusProtocol::kNumSlots && end == WaitEnd::kReply; ++i) {
-    const int program = multis ? i : x->selectedUpperSlot();
+  for (int slot = 0; slot < VirusProtocol::kNumSlots && end == WaitEnd::kReply; ++slot) {
+    x->setSelectedUpperSlot(slot);
     auto request = [&](int id) {
-      route(true, CaptureAddress::pack(command, bank, program));
-      sendRequest(multis ? VirusProtocol::multiRequest(id, bank, program)
-                         : VirusProtocol::singleRequest(id, bank, program));
+      route(true, CaptureAddress::pack(command, bank, slot), slot);
+      sendRequest(multis ? VirusProtocol::multiRequest(id, bank, slot) : VirusProtocol::singleRequest(id, bank, slot));
     };
     request(h->deviceId());
     end = waitForReply(wait, t, request);
     if (end != WaitEnd::kReply) break;
-    show("Please wait! " + std::to_string(static_cast<int>(i / 1.28)) + "% received..");
+    show("Please wait! " + std::to_string(static_cast<int>(slot / 1.28)) + "% received..");
     if (!pause(t)) return;
-    x->setSelectedUpperSlot(x->selectedUpperSlot() + 1);
   }
   if (end == WaitEnd::kStopped) return;
   if (end != WaitEnd::kReply) disarmCaptures();
-  mManager->mPatchRequest.mExpected = -1;
-  mManager->mPerformanceRequest.mExpected = -1;
+  awaitDump(-1, -1);
 
   const bool cancelled = mCancel;
   if (multis) {

@@ -233,11 +233,15 @@ class MIDIMessageSender : public Poco::Runnable {
   // The first status line, unless teardown has begun.
   void show(const std::string& text);
   // The routing of the next dump (SetLibrarianRequestActive); toLibrarian with the dump address
-  // (command, bank, program) that the armed capture may take, -1 for any.
-  void route(bool toLibrarian, int expectedAddress = -1);
+  // (command, bank, program) that the armed capture may take, -1 for any, and the upper slot it is
+  // stored into, -1 for the selected one.
+  void route(bool toLibrarian, int expectedAddress = -1, int slot = -1);
   // Both librarian captures disarmed and open to any dump again: a late answer after a cancel or
   // time-out lands nowhere.
   void disarmCaptures();
+  // What both captures take (a dump address, -1 for any) and where it goes (an upper slot, -1 for
+  // the selected one); they stay armed or disarmed as they are.
+  void awaitDump(int expectedAddress, int slot);
   void sendRequest(const std::vector<uint8_t>& request);
   // The device ID scan of a wait; false when teardown has begun.
   template <class Request>

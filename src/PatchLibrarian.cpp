@@ -117,15 +117,15 @@ void PatchLibrarian::clearLists() {
   }
 }
 
-bool PatchLibrarian::setSysexDatatoSelectedSlot(const LibrarianPatch* record) {
+bool PatchLibrarian::setSysexDataToSlot(const LibrarianPatch* record, int slot) {
   const std::vector<PatchFile*>* list = mPatchType == 0 ? &mSinglesFiles : mPatchType == 1 ? &mMultisFiles : nullptr;
   if (!record || !list || mSelectedUpperBank < 0 || mSelectedUpperBank >= static_cast<int>(list->size())) return false;
   PatchFile* bank = (*list)[static_cast<size_t>(mSelectedUpperBank)];
-  if (!bank || mSelectedUpperSlot < 0 || mSelectedUpperSlot >= kBankSize) return false;
+  if (!bank || slot < 0 || slot >= kBankSize) return false;
   bank->mPatches.resize(kBankSize);
-  LibrarianPatch& slot = bank->mPatches[static_cast<size_t>(mSelectedUpperSlot)];
-  slot = *record;
-  slot.mIsTI = !record->mMessages.empty() && record->mMessages.front().mBytes.size() > kClassicSingleSize;
+  LibrarianPatch& stored = bank->mPatches[static_cast<size_t>(slot)];
+  stored = *record;
+  stored.mIsTI = !record->mMessages.empty() && record->mMessages.front().mBytes.size() > kClassicSingleSize;
   return true;
 }
 

@@ -190,14 +190,13 @@ class PatchLibrarian {
   // Destroys the banks of the three lists and empties them.
   void clearLists();
 
-  // Stores a completed librarian capture into the selected upper slot (mSelectedUpperSlot) of the
-  // selected upper bank (mSelectedUpperBank of the singles list with mPatchType 0, of the multis
-  // list with 1): the bank is brought to exactly kBankSize records, and the slot takes the
-  // record's name, categories and messages, with the TI flag set when its first message is longer
-  // than a classic single. False, storing nothing, for a null record, no such bank or a slot outside
-  // the bank. The unsaved state is not touched. Called under the plug lock (a rescan replaces the
-  // banks).
-  bool setSysexDatatoSelectedSlot(const LibrarianPatch* record);
+  // Stores a completed librarian capture into a slot (mostly mSelectedUpperSlot) of the selected
+  // upper bank (mSelectedUpperBank of the singles list with mPatchType 0, of the multis list with
+  // 1): the bank is brought to exactly kBankSize records, and the slot takes the record's name,
+  // categories and messages, with the TI flag set when its first message is longer than a classic
+  // single. False, storing nothing, for a null record, no such bank or a slot outside the bank. The
+  // unsaved state is not touched. Called under the plug lock (a rescan replaces the banks).
+  bool setSysexDataToSlot(const LibrarianPatch* record, int slot);
 
   // The data folder in force (mDataFolder, else the editor's default), with a final "/".
   std::string dataFolder() const;

@@ -37,6 +37,7 @@ void Log(const char* format, ...) {
   }
   va_end(args);
   while (!line.empty() && line.back() == '\n') line.pop_back();
+  line = PrintableLogText(line);
 
   if (tHold) {
     tHold->mLines.push_back(std::move(line));
@@ -48,6 +49,23 @@ void Log(const char* format, ...) {
   } else {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
+}
+
+std::string PrintableLogText(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
 }
 
 LogSink SetLogSink(LogSink sink) {

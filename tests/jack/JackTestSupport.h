@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -215,6 +216,13 @@ inline Message Dump(size_t size, unsigned char seed) {
   std::copy(std::begin(head), std::end(head), m.begin());
   m.back() = 0xF7;
   return m;
+}
+
+// A library record holds the dump as the synth sent it: the library keeps singles in the long form,
+// the dump's bytes up to its end mark first.
+template <typename Record>
+bool RecordHolds(const Record& record, const Message& dump) {
+  return !dump.empty() && record.size() >= dump.size() && std::equal(dump.begin(), dump.end() - 1, record.begin());
 }
 
 // Position of name in a port object's list, or -1.

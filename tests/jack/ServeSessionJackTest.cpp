@@ -307,20 +307,16 @@ TEST_F(JackServeSession, ABankFromTheSynthRenamedStoredAndSaved) {
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->mPatches.size(), 128u);
   EXPECT_EQ(saved->mPatches[0].mName, "Renamed   ");
-  // Each record holds the dump as the synth sent it (the library keeps singles in the long form:
-  // the dump's bytes up to its end mark come first).
-  auto holds = [](const SysexBytes& record, const Message& dump) {
-    return record.size() >= dump.size() && std::equal(dump.begin(), dump.end() - 1, record.begin());
-  };
   // The renamed record: the synth's sound with the new name.
   const SysexBytes& renamed = saved->mPatches[0].mMessages.at(0).mBytes;
   ASSERT_GE(renamed.size(), 259u);
   EXPECT_EQ(std::string(renamed.begin() + 249, renamed.begin() + 259), "Renamed   ");
   EXPECT_TRUE(std::equal(bank[0].begin() + 9, bank[0].begin() + 249, renamed.begin() + 9));
+  // Every other record holds the dump as the synth sent it.
   for (size_t i = 1; i < 128; ++i) {
     ASSERT_FALSE(saved->mPatches[i].mMessages.empty()) << i;
     EXPECT_EQ(saved->mPatches[i].mName, std::string(bank[i].begin() + 249, bank[i].begin() + 259)) << i;
-    EXPECT_TRUE(holds(saved->mPatches[i].mMessages[0].mBytes, bank[i])) << "record " << i;
+    EXPECT_TRUE(jacktest::RecordHolds(saved->mPatches[i].mMessages[0].mBytes, bank[i])) << "record " << i;
   }
 }
 

@@ -1,12 +1,16 @@
 // The transfer jobs of the editor over a real JACK server on the system clock: the simulated
 // synthesizer answers a part request (job 8) into the editor and keeps a record stored from the
-// library (job 5).
+// library (job 5), and a bank request into the library keeps its course while the synth's program
+// changes.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "IParam.h"
 #include "JackTestSupport.h"
 #include "MIDIMessageManager.h"
+#include "PatchLibrarian.h"
 #include "Ravazed.h"
 #include "RavazedTotalRecall.h"
 #include "TempDir.h"
@@ -52,8 +56,8 @@ class JackTransferJobs : public jacktest::JackTest {
     const auto it = std::find(list.begin(), list.end(), name);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
   }
-  void WaitIdle(MIDIMessageManager& m) {
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return m.isIdle(JobThread::kTransfer); })) << "the job never ended";
+  void WaitIdle(MIDIMessageManager& m, std::chrono::milliseconds limit = testsupport::kHungAfter) {
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return m.isIdle(JobThread::kTransfer); }, limit)) << "the job never ended";
   }
 
   testsupport::TempDir data{"ravazed-jack-jobs"};
@@ -91,6 +95,67 @@ TEST_F(JackTransferJobs, TheDeviceAnswersAPartRequestAndKeepsAStoredRecord) {
   EXPECT_EQ(device->Sim().WithDevice([](virussim::VirusDevice& d) { return d.SingleName(2, 9); }), "Over JACK ");
   EXPECT_TRUE(device->Sim().Refusals().empty());
   plug.reset();
+}
+
+// "All Patches from Selected Bank" while the synth's program knob is turned (72 00 21 70: part 1
+// now plays program 112, with part 1's program changes followed, the panel's default): the request
+// asks for each of the 128 programs once, in order, and completes; the bank saved afterwards holds
+// the 128 records the synth sent.
+TEST_F(JackTransferJobs, AProgramChangeFromTheSynthLeavesABankRequestOnItsCourse) {
+  // The upper bank: records of a name the synth never sends, so that one left unfetched shows.
+  const std::filesystem::path patches = data.path() / "Patches";
+  std::filesystem::create_directories(patches);
+  {
+    std::ofstream bank(patches / "Old.syx", std::ios::binary);
+    for (int program = 0; program < 128; ++program) {
+      Message dump = device->Sim().WithDevice([&](virussim::VirusDevice& d) { return d.SingleDump(3, program); });
+      std::copy_n("Not asked ", 10, dump.begin() + 249);
+      bank.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
+    }
+  }
+  std::unique_ptr<Ravazed> plug(MakePlug());
+  ASSERT_TRUE(plug);
+  ASSERT_EQ(plug->mLibrarian->mSinglesFiles.size(), 1u);
+  Connect(*plug);
+  if (HasFatalFailure()) return;
+  plug->GetParam(FindParamSymbolRow("kPartProgChange")->index)->mValue = 1;
+  plug->GetParam(kLibSyncTimer)->mValue = 0;  // 200 ms
+  MIDIMessageManager& manager = *plug->mMidiManager;
+
+  device->Received().Clear();
+  device->Sim().ClearReceived();
+  manager.sendAllPatchRequestSysexFromLibrarian();
+  ASSERT_GE(device->WaitFor(20).size(), 20u);
+  device->Sim().SendProgramChangeNotification(0, 112);
+  // 128 records of about two poll intervals each.
+  WaitIdle(manager, std::chrono::milliseconds(200000));
+  EXPECT_EQ(plug->mStatusLine1->GetTextForPlug(), "Data request completed!");
+  EXPECT_EQ(plug->mLibrarianView->mHighlightedUpperSlot, 112) << "the program change did not reach the editor";
+
+  std::vector<int> programs;
+  for (const Message& m : device->Sim().ReceivedMessages())
+    if (m.size() == 10 && m[6] == 0x30) programs.push_back(m[8]);
+  std::vector<int> everySlot(128);
+  for (int i = 0; i < 128; ++i) everySlot[size_t(i)] = i;
+  EXPECT_EQ(programs, everySlot) << "each slot requested once, in order";
+  EXPECT_TRUE(device->Sim().Refusals().empty());
+  std::vector<Message> sent;
+  for (const virussim::VirusSim::Record& r : device->Sim().Sent())
+    if (r.bytes.size() >= 267) sent.push_back(r.bytes);
+  ASSERT_EQ(sent.size(), 128u);
+
+  ASSERT_TRUE(plug->saveUpperBank());
+  plug.reset();
+  PatchLibrarian library;
+  library.mDataFolder = data.path().string() + "/";
+  library.loadPatchesFromFilesystem(patches.string());
+  ASSERT_EQ(library.mSinglesFiles.size(), 1u);
+  const std::vector<LibrarianPatch>& saved = library.mSinglesFiles[0]->mPatches;
+  ASSERT_EQ(saved.size(), 128u);
+  for (size_t i = 0; i < 128; ++i) {
+    ASSERT_FALSE(saved[i].mMessages.empty()) << i;
+    EXPECT_TRUE(jacktest::RecordHolds(saved[i].mMessages[0].mBytes, sent[i])) << "record " << i;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "LogCapture.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "debugger.h"
@@ -43,6 +44,43 @@ TEST_F(DebuggerOutputTest, LineHasTimeStampTabBlankAndTextAndIsEchoed) {
                         R"(\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}\t PATCH LIBRARIAN: 3 banks\n)");
   EXPECT_TRUE(std::regex_match(readAll(log), line)) << readAll(log);
   EXPECT_EQ(echoed, "Build LOG: \t INITIALIZATION STARTED!\nBuild LOG: \t PATCH LIBRARIAN: 3 banks\n");
+}
+
+// Text from outside (names from the synth, file and port names) in a log line: each entry stays one
+// line of printable text, in the debug log, its echo and the framework's log alike.
+TEST_F(DebuggerOutputTest, TextFromOutsideStaysOneLineOfPrintableText) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text", "FILE IMPORTER: C:/Banks/My Bank #2 (copy).syx ~ {A-Z} 100%", ""},
+      {"line feed", "PROJECT RECALL: Multi name AB\nCD", "PROJECT RECALL: Multi name AB\\x0ACD"},
+      {"carriage return", "port Synth\r\nOut", "port Synth\\x0D\\x0AOut"},
+      {"other control bytes", "a\x01\tb\x1B[2Jc\x1F", "a\\x01\\x09b\\x1B[2Jc\\x1F"},
+      {"0x7F", "DEL\x7F", "DEL\\x7F"},
+      {"0x80 and above", "\x80\xC3\xA4\xF1\xFF", "\\x80\\xC3\\xA4\\xF1\\xFF"},
+      {"a name from a multi dump", "AB\nCD\x01\xF1\x80GH", "AB\\x0ACD\\x01\\xF1\\x80GH"},
+      {"a text shown once already", "AB\\x0ACD", "AB\\x0ACD"},
+  };
+  const std::regex stamp(R"(\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}\t )");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shown = c.shown.empty() ? c.text : c.shown;
+    std::ofstream(log, std::ios::trunc).close();
+    ::testing::internal::CaptureStdout();
+    DebuggerOutput::printDebugInfo(log, c.text);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Build LOG: \t " + shown + "\n");
+    const std::string written = readAll(log);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(written, m, stamp) && m.position(0) == 0) << written;
+    EXPECT_EQ(written.substr(size_t(m.length(0))), shown + "\n");
+
+    testsupport::LogCapture framework;
+    platform::Log("MIDI input: open port %s", c.text.c_str());
+    EXPECT_EQ(framework.lines, std::vector<std::string>{"MIDI input: open port " + shown});
+  }
 }
 
 TEST_F(DebuggerOutputTest, TimeStampIsLocalTimeInTheCLocaleForm) {

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "EditorTestSupport.h"
@@ -17,6 +19,7 @@
 #include "IParam.h"
 #include "LogCapture.h"
 #include "MIDIMessageManager.h"
+#include "MIDIMessageSenderProtocol.h"
 #include "RavazedTotalRecall.h"
 #include "UIConfigManager.h"
 #include "WaitUntil.h"
@@ -138,6 +141,43 @@ TEST(RavazedTotalRecallTest, NamesAreCutWhenSavedAndPaddedWhenRestored) {
 }
 
 // The reader refuses numbers that are not finite, so a project must never be saved with one.
+// A multi dump whose name holds a line feed, other control bytes and bytes of 0x80 and above: the
+// panel and the saved state keep the name as it came, and at the restore each of the debug log's
+// entries stays one stamped line of printable text.
+TEST(RavazedTotalRecallTest, ANameFromTheSynthIsKeptAsItCameAndLoggedPrintable) {
+  EditorEnvironment env;
+  env.CreateLog();
+  auto plug = env.Make();
+  EditorEnvironment::OpenPorts(*plug, editortest::kSynthIn, editortest::kSynthOut);  // names come back with a port
+  const std::string name("AB\nCD\x01\xF1\x80GH", 10);
+  VirusProtocol::SysExBytes dump = VirusProtocol::multiDump(0, 0, 0, nullptr);
+  std::copy(name.begin(), name.end(), dump.begin() + VirusProtocol::kMultiNameIndex);
+  VirusProtocol::writeChecksums(dump);
+  plug->mMidiManager->mEditorRequestActive = true;
+  ISysEx message(0, dump.data(), static_cast<int>(dump.size()));
+  plug->ProcessSysEx(&message, true);
+  ASSERT_EQ(plug->GetParam(kMultiName)->GetDisplayText(0), name);
+
+  ByteChunk chunk;
+  ASSERT_TRUE(plug->SerializeState(&chunk));
+  PatchManagerBlock block;
+  ASSERT_GT(PatchManager::parseBlock(chunk, 20, &block), 0);
+  EXPECT_EQ(block.names[kNameMulti], name);
+  ASSERT_EQ(plug->UnserializeState(&chunk, 0), chunk.Size());
+  EXPECT_EQ(plug->GetParam(kMultiName)->GetDisplayText(0), name);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return plug->mMidiManager->isIdle(JobThread::kTransfer); }))
+      << "the push after the restore never ended";
+
+  std::ifstream in(env.LogPath(), std::ios::binary);
+  const std::regex entry(R"(\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}\t [\x20-\x7E]*)");
+  int recalled = 0;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(std::regex_match(line, entry)) << line;
+    recalled += line.find("\t PROJECT RECALL: Multi name AB\\x0ACD\\x01\\xF1\\x80GH") != std::string::npos;
+  }
+  EXPECT_EQ(recalled, 1);
+}
+
 TEST(RavazedTotalRecallTest, AValueThatIsNotANumberIsSavedAsItsDefault) {
   EditorEnvironment env;
   auto plug = env.Make();

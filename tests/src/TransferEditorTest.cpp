@@ -49,6 +49,15 @@ struct EditorJobs : ::testing::Test, roadtest::Road {
       if (m.size() >= 100) out.push_back(m);
     return out;
   }
+  // Slot i of the first singles bank holds the answer for program i of the requested bank.
+  void ExpectEverySlotHoldsItsOwnProgram() {
+    const PatchFile& bank = *plug->mLibrarian->mSinglesFiles[0];
+    ASSERT_EQ(bank.mPatches.size(), 128u);
+    for (int i = 0; i < 128; ++i) {
+      ASSERT_FALSE(bank.mPatches[size_t(i)].mMessages.empty()) << i;
+      EXPECT_EQ(bank.mPatches[size_t(i)].mMessages[0].mBytes[8], i) << "slot " << i;
+    }
+  }
 
   std::unique_ptr<virussim::VirusSim> sim;
 };
@@ -77,13 +86,39 @@ TEST_F(EditorJobs, ASlowDeviceFillsEveryLibrarySlotWithItsOwnProgram) {
   ASSERT_TRUE(Manager().startJob(JobThread::kTransfer, Job::kJobAllSinglesToLibrary));
   WaitTransfer();
   EXPECT_EQ(Line1(), "Data request completed!");
-  const PatchFile& bank = *plug->mLibrarian->mSinglesFiles[0];
-  ASSERT_EQ(bank.mPatches.size(), 128u);
-  for (int i = 0; i < 128; ++i) {
-    ASSERT_FALSE(bank.mPatches[size_t(i)].mMessages.empty()) << i;
-    EXPECT_EQ(bank.mPatches[size_t(i)].mMessages[0].mBytes[8], i) << "slot " << i;
-  }
+  ExpectEverySlotHoldsItsOwnProgram();
   EXPECT_EQ(Param(Sym("kBankEditUnsaved"))->mValue, 1.0);
+}
+
+// The synth's program knob turned while the library fetches a bank: with the part's program
+// changes followed (the real panel's default), its notification moves the selection, and the bank request
+// keeps its own course. The notification comes just as request 20 reaches the synth, so that the
+// answer to it arrives after the selection moved.
+TEST_F(EditorJobs, AProgramChangeFromTheSynthLeavesABankRequestOnItsCourse) {
+  AddSingleBanks(1);
+  Param(Sym("kPartProgChange"))->mValue = 1.0;  // part 1, the edited part
+  ASSERT_EQ(Param(Sym("kControlLibrary"))->mValue, 0.0);
+  std::atomic<int> selectedAfterNotification{-1};
+  sim->SetReceiveTap([&](const Bytes& m) {
+    if (m.size() != 10 || m[8] != 20 || selectedAfterNotification >= 0) return;
+    sim->SendProgramChangeNotification(0, 112);  // 72 00 21 70
+    selectedAfterNotification = plug->mLibrarian->mSelectedUpperSlot;
+  });
+  ASSERT_TRUE(Manager().startJob(JobThread::kTransfer, Job::kJobAllSinglesToLibrary));
+  WaitTransfer();
+  sim->SetReceiveTap(nullptr);
+
+  EXPECT_EQ(selectedAfterNotification, 112);
+  EXPECT_EQ(Line1(), "Data request completed!");
+  std::vector<int> programs;
+  for (const Bytes& m : sim->ReceivedMessages())
+    if (m.size() == 10 && m[6] == 0x30) programs.push_back(m[8]);
+  std::vector<int> everySlot(128);
+  for (int i = 0; i < 128; ++i) everySlot[size_t(i)] = i;
+  EXPECT_EQ(programs, everySlot) << "each slot requested once, in order";
+  ExpectEverySlotHoldsItsOwnProgram();
+  EXPECT_TRUE(sim->Refusals().empty());
+  EXPECT_EQ(plug->mLibrarian->mSelectedUpperSlot, 0);
 }
 
 TEST_F(EditorJobs, ACancelledBankRequestAsksTheMainThreadToReloadTheListsAtItsNextRedrawPoll) {

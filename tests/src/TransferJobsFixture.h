@@ -4,8 +4,9 @@
 // plays the plug-in's part of the exchange, the manager with that host, and a small library.
 //
 // The host does what the plug-in object does for the jobs: the routing of the next dump
-// (SetLibrarianRequestActive), the SysEx input that hands a dump to the armed capture (into the
-// selected slot of its bank) or to the editor's decoders (recorded), and the reply flag. It logs,
+// (SetLibrarianRequestActive), the SysEx input that hands a dump to the armed capture (into the slot
+// the capture names, else the selected slot of its bank) or to the editor's decoders (recorded), and
+// the reply flag. It logs,
 // in order, what the jobs do ("overlay on", "route librarian", "unsaved", "refresh", "text ...")
 // with the clock's sleep count at each status text.
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ class JobHost : public dumptest::TestDumpHost, public TransferHost {
         record.mMessages.push_back(PatchSysexMessage{Bytes(data, data + size)});
         if (size == 267 || (!multiArmed && size == 524)) {
           (multiArmed ? m.mPerformanceRequest.mArmed : m.mPatchRequest.mArmed) = false;
-          const int slot = mSlot;
+          const int slot = address.mSlot >= 0 ? address.mSlot.load() : mSlot.load();
           if (slot >= 0 && slot < 128) slots[size_t(slot)] = record;
           Log("stored " + std::to_string(slot));
           m.mReplyComplete = true;
