@@ -386,7 +386,13 @@ void MIDIMessageManager::ProcessSysEx(ISysEx* msg, bool fromPort) {
         multi ? mPerformanceRequest.addMessageData(bytes, size) : mPatchRequest.addMessageData(bytes, size);
     if (complete) {
       const int slot = awaited.mSlot;
-      if (mLibrarian) mLibrarian->setSysexDataToSlot(&record, slot >= 0 ? slot : mLibrarian->mSelectedUpperSlot);
+      if (mLibrarian) {
+        if (slot >= 0) {
+          mLibrarian->setSysexDataToSlot(&record, slot);
+        } else {
+          mLibrarian->setSysexDatatoSelectedSlot(&record);
+        }
+      }
       mPlug->updatePatchLibrarianView(0);
       mPlug->setLibrarianViewDirty();
       mReplyComplete = true;

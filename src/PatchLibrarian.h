@@ -197,6 +197,8 @@ class PatchLibrarian {
   // single. False, storing nothing, for a null record, no such bank or a slot outside the bank. The
   // unsaved state is not touched. Called under the plug lock (a rescan replaces the banks).
   bool setSysexDataToSlot(const LibrarianPatch* record, int slot);
+  // The same into the selected upper slot (mSelectedUpperSlot).
+  bool setSysexDatatoSelectedSlot(const LibrarianPatch* record) { return setSysexDataToSlot(record, mSelectedUpperSlot); }
 
   // The data folder in force (mDataFolder, else the editor's default), with a final "/".
   std::string dataFolder() const;

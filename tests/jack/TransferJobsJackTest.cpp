@@ -9,6 +9,7 @@
 
 #include "IParam.h"
 #include "JackTestSupport.h"
+#include "LibrarianViewControl.h"
 #include "MIDIMessageManager.h"
 #include "PatchLibrarian.h"
 #include "Ravazed.h"
